@@ -1,0 +1,74 @@
+#ifndef SENSORCONTROLLER_IA_IOCTRL_H
+#define SENSORCONTROLLER_IA_IOCTRL_H
+
+// The image-signal-processor library's one entry and the records it speaks.
+// All fields are 32-bit words in the processor's (little-endian) order.
+
+#include "sensorcontroller/platform/PlatformTypes.h"
+
+enum ia_cmd_e : int {
+    IA_CMD_DN_STATE = 153,  // day/night state, read with IA_CMD_OPT_GET: 0 = day
+    IA_CMD_UI_MIRROR = 2384,
+    IA_CMD_CAMERA_VERSION = 2496,
+    IA_CMD_PTZ_RUN_STATE = 1632,
+    IA_CMD_AF_STATISTIC = 1648,
+    IA_CMD_SENSOR_CHECK = 2816,
+    IA_CMD_DYNAMIC_PARAMS_CMDS_GET = 4112,
+    IA_CMD_UI_SHUTTER_RESET = 8231
+};
+
+enum ia_cmd_opt_e {
+    IA_CMD_OPT_SET = 0,
+    IA_CMD_OPT_GET = 1,
+    IA_CMD_OPT_GET_PARAM_RNAGE = 2,
+    IA_CMD_OPT_CORRECT_PARAM = 3,
+    IA_CMD_OPT_GET_EXEC_STATUS = 4
+};
+
+enum { IA_DNA_CMD_MAX = 16, IA_DNA_ITEM_MAX = 64 };
+
+// Commands whose ranges the processor decides at run time (command 4112).
+struct dnaCmdList {
+    u32 cmd_cnt;
+    u32 cmd_list[IA_DNA_CMD_MAX];
+};
+
+// One command's range (option 2); type 0 = a list of allowed values.
+struct ia_dynamic_params_attr_st {
+    u32 type;
+    s32 default_val;
+    u32 reserved[2];
+    u32 items_cnt;
+    s32 item[IA_DNA_ITEM_MAX];
+};
+
+// Day/night switching thresholds (commands 145, 146, 154).
+struct dn_thr_st {
+    u32 d2n_thr;
+    u32 n2d_thr;
+    u32 dn_sensitivity;
+};
+
+// Day/night switching times (commands 149 to 152).
+struct dn_time_st {
+    u32 d2n_hour;
+    u32 d2n_min;
+    u32 n2d_hour;
+    u32 n2d_min;
+};
+
+// IA_CMD_SENSOR_CHECK: the three numbers of the request, then the answer.
+struct ia_sensor_check_st {
+    s32 param[3];
+    s32 result;
+};
+
+static_assert(sizeof(dnaCmdList) == 68, "dnaCmdList is 68 bytes");
+static_assert(sizeof(ia_dynamic_params_attr_st) == 276, "ia_dynamic_params_attr_st is 276 bytes");
+static_assert(sizeof(dn_thr_st) == 12, "dn_thr_st is 12 bytes");
+static_assert(sizeof(dn_time_st) == 16, "dn_time_st is 16 bytes");
+static_assert(sizeof(ia_sensor_check_st) == 16, "the sensor check record is 16 bytes");
+
+extern "C" int ia_ioctrl_v2(int channel, ia_cmd_e cmd, int option, void* value);
+
+#endif

@@ -1,0 +1,54 @@
+#ifndef SENSORCONTROLLER_PLATFORM_KTFILE_H
+#define SENSORCONTROLLER_PLATFORM_KTFILE_H
+
+#include <stdio.h>
+
+#include <string>
+
+#include "sensorcontroller/platform/PlatformTypes.h"
+
+// A plain byte file. Paths go through resolvePath.
+class SENSOR_PLATFORM_API KTFile {
+public:
+    enum Mode {
+        modeRead = 1,
+        modeWrite = 2,     // create when missing
+        modeTruncate = 4,  // with modeWrite: empty an existing file
+        modeAppend = 8,    // with modeWrite: write at the end
+        // With modeWrite: the writes go to "<path>.tmp" beside the file, and
+        // close() flushes it to the device and renames it into place. Until
+        // then, and for ever when a write failed, the old file stays whole.
+        modeReplace = 16
+    };
+
+    KTFile();
+    ~KTFile();  // closes (and, for modeReplace, commits) an open file
+    KTFile(const KTFile&) = delete;
+    KTFile& operator=(const KTFile&) = delete;
+
+    bool open(const std::string& p_strPath, int p_nMode = modeRead);
+    bool isOpen() const;
+    // Bytes read (fewer only at the end of the file), -1 when not open or on error.
+    int read(void* p_pBuf, u32 p_nCount);
+    // Bytes written, -1 when not open or on error.
+    int write(const void* p_pBuf, u32 p_nCount);
+    // The open file's length in bytes; -1 when no file is open.
+    INT64 getLength();
+    // The stdio stream of the open file, null when none is open.
+    FILE* getFileHandle();
+    // One line without its end ("\n" or "\r\n"); empty at the end of the file
+    // or for a null handle.
+    static std::string ReadOneLine(FILE* p_pHandle);
+    // false when a write failed or, for modeReplace, the file could not be
+    // flushed or renamed into place (the old file then stays).
+    bool close();
+
+private:
+    FILE* m_pFile;
+    int m_nMode;
+    bool m_bFailed;
+    std::string m_strPath;
+    std::string m_strTmpPath;
+};
+
+#endif

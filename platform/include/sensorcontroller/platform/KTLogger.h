@@ -1,0 +1,26 @@
+#ifndef SENSORCONTROLLER_PLATFORM_KTLOGGER_H
+#define SENSORCONTROLLER_PLATFORM_KTLOGGER_H
+
+#include <string>
+
+#include "sensorcontroller/platform/PlatformTypes.h"
+
+// Appends entries to a log file. Each writeLog adds one line
+// "YYYY-MM-DD HH:MM:SS <tag> <text>" (a text's own final newline is not
+// doubled). When the file has reached p_nMaxSize bytes it is rotated before
+// the next entry: path -> path.1 -> ... -> path.<p_nMaxCount - 1>, the oldest
+// dropped, so at most p_nMaxCount files exist. Paths go through resolvePath.
+class SENSOR_PLATFORM_API KTLogger {
+public:
+    KTLogger();
+    ~KTLogger();
+    bool init(const std::string& p_strPath, int p_nMaxSize, int p_nMaxCount);
+    bool writeLog(const std::string& p_strTag, const std::string& p_strText);
+
+private:
+    std::string m_strPath;
+    int m_nMaxSize;
+    int m_nMaxCount;
+};
+
+#endif

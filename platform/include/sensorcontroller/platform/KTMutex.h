@@ -1,0 +1,39 @@
+#ifndef SENSORCONTROLLER_PLATFORM_KTMUTEX_H
+#define SENSORCONTROLLER_PLATFORM_KTMUTEX_H
+
+#include <pthread.h>
+
+#include "sensorcontroller/platform/PlatformTypes.h"
+
+// A plain (non-recursive) mutex. The file and line name the caller in traces.
+class SENSOR_PLATFORM_API KTMutex {
+public:
+    KTMutex();
+    ~KTMutex();
+    KTMutex(const KTMutex&) = delete;
+    KTMutex& operator=(const KTMutex&) = delete;
+
+    void Lock(const char* p_szFile = "", int p_nLine = 0);
+    void Unlock(const char* p_szFile = "", int p_nLine = 0);
+    // true when the lock was taken without waiting.
+    bool TryLock(const char* p_szFile = "", int p_nLine = 0);
+
+private:
+    pthread_mutex_t m_mutex;
+};
+
+// Scoped guard: locks when made, unlocks when destroyed.
+class SENSOR_PLATFORM_API KTMutexManager {
+public:
+    explicit KTMutexManager(KTMutex& p_objMutex, const char* p_szFile = "", int p_nLine = 0);
+    ~KTMutexManager();
+    KTMutexManager(const KTMutexManager&) = delete;
+    KTMutexManager& operator=(const KTMutexManager&) = delete;
+
+private:
+    KTMutex& m_objMutex;
+    const char* m_szFile;
+    int m_nLine;
+};
+
+#endif

@@ -1,0 +1,22 @@
+#ifndef SENSORCONTROLLER_PLATFORM_QUORELTIME_H
+#define SENSORCONTROLLER_PLATFORM_QUORELTIME_H
+
+#include "sensorcontroller/platform/PlatformTypes.h"
+
+// A duration, and a sleep of that duration.
+class SENSOR_PLATFORM_API QuorelTime {
+public:
+    QuorelTime(long p_nSeconds, long p_nMicroseconds);
+    long getSeconds() const { return m_nSeconds; }
+    long getMicroseconds() const { return m_nMicroseconds; }
+
+    // Sleeps for the duration. On a GThread's own thread the sleep ends early
+    // when that thread is being stopped, so a stop never waits out a long sleep.
+    static void wait(const QuorelTime& p_objTime);
+
+private:
+    long m_nSeconds;
+    long m_nMicroseconds;
+};
+
+#endif

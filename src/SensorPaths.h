@@ -1,0 +1,31 @@
+#ifndef SENSORCONTROLLER_SRC_SENSORPATHS_H
+#define SENSORCONTROLLER_SRC_SENSORPATHS_H
+
+// Every file and folder name of the system, in one place. All are camera
+// paths; the platform applies SENSOR_ROOT when they are opened.
+
+#include <string>
+
+#define SENSOR_DEBUG_SIGN_FILE "/mnt/mtd/sign/Debug.sign"
+#define SENSOR_ERROR_LOG_FILE "/mnt/mtd/log/SensorError.log"
+#define SENSOR_MACHINE_INFO_FILE "/mnt/mtd/code/factory_setting/machineinfo.ini"
+#define SENSOR_MODULE_CONFIG_FILE "/hd1/moduleConfig/moduleConfig.xml"
+#define SENSOR_PARAM_FILE_FORMAT "/mnt/mtd/code/config_file/sensor%d.cfg"
+#define SENSOR_THERMAL_PARAM_FILE_FORMAT "/mnt/mtd/code/config_file/sensor-thermal%d.cfg"
+#define SENSOR_VERSION_FILE "/mnt/mtd/code/config_file/ktsversion.cfg"
+#define SENSOR_DELETE_PARAM_FILES_COMMAND "rm -rf /mnt/mtd/code/config*/sensor*"
+#define SENSOR_MERGE_STYLE_FILE "/tmp/merge_style.xml"
+#define SENSOR_STYLE_DIR "/hd1/moduleConfig/sensorConfig/style/"
+#define SENSOR_STYLE_DIVERSITY_DIR "/hd1/moduleConfig/sensorConfig/styleDiversity/"
+
+// The error log keeps ten kilobytes in each of three files.
+enum { SENSOR_ERROR_LOG_SIZE = 10240, SENSOR_ERROR_LOG_COUNT = 3 };
+
+// File names are formatted into buffers of this size.
+enum { SENSOR_FILE_NAME_SIZE = 256 };
+
+// The parameter file of one user scheme: channel 2 (the thermal sensor) has
+// names of its own; every other channel shares the plain form.
+std::string schemeFileName(int p_nCameraID, int p_nScheme);
+
+#endif

@@ -1,0 +1,153 @@
+#include "diagnostics.h"
+
+#include <assert.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "SensorPaths.h"
+#include "sensorcontroller/ISensorController.h"
+#include "sensorcontroller/platform/KTFile.h"
+#include "sensorcontroller/platform/KTLogger.h"
+#include "sensorcontroller/platform/SensorRoot.h"
+
+std::atomic<int> g_nDebugLevel(1);
+std::atomic<bool> g_bEnAssert(false);
+
+void updateDebugLevel()
+{
+    if (!pathExists(SENSOR_DEBUG_SIGN_FILE)) {
+        g_nDebugLevel.store(1, std::memory_order_relaxed);
+        g_bEnAssert.store(false, std::memory_order_relaxed);
+        return;
+    }
+    KTFile file;
+    if (!file.open(SENSOR_DEBUG_SIGN_FILE, KTFile::modeRead))
+        return;  // present but unreadable: the last values stay
+    std::string strLevel = KTFile::ReadOneLine(file.getFileHandle());
+    g_nDebugLevel.store(strLevel.empty() ? 1 : atoi(strLevel.c_str()), std::memory_order_relaxed);
+    std::string strAssert = KTFile::ReadOneLine(file.getFileHandle());
+    g_bEnAssert.store(!strAssert.empty() && atoi(strAssert.c_str()) != 0, std::memory_order_relaxed);
+    file.close();
+}
+
+namespace {
+
+const char* baseName(const char* p_szPath)
+{
+    const char* pSlash = strrchr(p_szPath, '/');
+    return pSlash ? pSlash + 1 : p_szPath;
+}
+
+bool shown(int p_nLevel)
+{
+    updateDebugLevel();
+    return g_nDebugLevel.load(std::memory_order_relaxed) >= p_nLevel;
+}
+
+void colourOn(int p_nColour)
+{
+    printf("\033[%dm\033[%dm", 0, p_nColour);
+}
+
+void colourOff()
+{
+    printf("\033[0m");
+}
+
+std::string logText(const char* p_szFormat, va_list p_args)
+{
+    char szText[SENSOR_LOG_TEXT_SIZE];
+    vsnprintf(szText, sizeof(szText), p_szFormat, p_args);
+    return szText;
+}
+
+std::string headerText(const char* p_szFile, const char* p_szFunc, int p_nLine)
+{
+    char szText[SENSOR_LOG_TEXT_SIZE];
+    snprintf(szText, sizeof(szText), "file:%s fun:%s line:%d\n", baseName(p_szFile), p_szFunc, p_nLine);
+    return szText;
+}
+
+// Each statement writes through a logger of its own; nothing stays open.
+void writeErrorLog(const char* p_szTag, std::initializer_list<std::string> p_entries)
+{
+    KTLogger logger;
+    logger.init(SENSOR_ERROR_LOG_FILE, SENSOR_ERROR_LOG_SIZE, SENSOR_ERROR_LOG_COUNT);
+    for (const std::string& strEntry : p_entries)
+        logger.writeLog(p_szTag, strEntry);
+}
+
+}  // namespace
+
+void sensorStatement(const char* p_szTag, int p_nLevel, int p_nColour, const char* p_szFile,
+                     const char* p_szFunc, int p_nLine, const char* p_szFormat, ...)
+{
+    if (!shown(p_nLevel))
+        return;
+    va_list args;
+    va_start(args, p_szFormat);
+    va_list argsForLog;
+    va_copy(argsForLog, args);
+    colourOn(p_nColour);
+    printf("%s file:%s fun:%s line:%d\n", p_szTag, baseName(p_szFile), p_szFunc, p_nLine);
+    vprintf(p_szFormat, args);
+    colourOff();
+    // Of the tagged statements only warnings are worth keeping on flash.
+    if (strcmp(p_szTag, "[sensor warn]") == 0)
+        writeErrorLog(p_szTag, {headerText(p_szFile, p_szFunc, p_nLine), logText(p_szFormat, argsForLog)});
+    va_end(argsForLog);
+    va_end(args);
+}
+
+void sensorTrace(int p_nColour, const char* p_szFormat, ...)
+{
+    if (!shown(SENSOR_LEVEL_TRACE))
+        return;
+    va_list args;
+    va_start(args, p_szFormat);
+    colourOn(p_nColour);
+    vprintf(p_szFormat, args);
+    colourOff();
+    va_end(args);
+}
+
+bool sensorCheckFailed(const char* p_szExpression, const char* p_szFile, const char* p_szFunc, int p_nLine,
+                       const char* p_szSignature, const char* p_szFormat, ...)
+{
+    static const char* const s_szTag = "[sensor assert]";
+    if (shown(SENSOR_LEVEL_ASSERT)) {
+        colourOn(SENSOR_COLOUR_RED);
+        printf("%s file:%s fun:%s line:%d\n", s_szTag, baseName(p_szFile), p_szFunc, p_nLine);
+        printf("%s   ~~~Assertion failed.\n", p_szExpression);
+        colourOff();
+        char szExpression[SENSOR_LOG_TEXT_SIZE];
+        snprintf(szExpression, sizeof(szExpression), "%s   ~~~Assertion failed.\n", p_szExpression);
+        writeErrorLog(s_szTag, {headerText(p_szFile, p_szFunc, p_nLine), szExpression});
+    }
+    if (shown(SENSOR_LEVEL_ASSERT)) {
+        va_list args;
+        va_start(args, p_szFormat);
+        va_list argsForLog;
+        va_copy(argsForLog, args);
+        colourOn(SENSOR_COLOUR_RED);
+        vprintf(p_szFormat, args);
+        colourOff();
+        writeErrorLog(s_szTag, {logText(p_szFormat, argsForLog)});
+        va_end(argsForLog);
+        va_end(args);
+    }
+#if defined(SENSOR_HONOUR_ASSERT_SWITCH)
+    // A development aid only: host input can fail a check, so release builds
+    // never let the sign file end the process.
+    if (g_bEnAssert.load(std::memory_order_relaxed))
+        __assert_fail("bRet", p_szFile, static_cast<unsigned>(p_nLine), p_szSignature);
+#else
+    (void)p_szSignature;
+#endif
+    return false;
+}

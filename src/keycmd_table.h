@@ -1,0 +1,13 @@
+#ifndef SENSORCONTROLLER_SRC_KEYCMD_TABLE_H
+#define SENSORCONTROLLER_SRC_KEYCMD_TABLE_H
+
+#include "sensorcontroller/ISensorController.h"
+
+// Number of rows of the key-command map (138).
+extern const u32 KEY_CMD_ROW_COUNT;
+
+// Zeroes p_nCapacity rows and fills the map from the top; returns the number
+// of rows filled (never more than p_nCapacity).
+u32 buildKeyCmdMap(keycmd* p_pKeyCmdMap, u32 p_nCapacity);
+
+#endif

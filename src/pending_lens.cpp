@@ -1,0 +1,40 @@
+// Transitional stand-ins (see pending.h): direct lens, iris, lamp and shutter controls.
+#include "pending.h"
+#include "sensorcontroller/ISensorController.h"
+
+#define PENDING_BOOL(signature) bool ISensorController::signature { SENSOR_NOT_BUILT(); return false; }
+PENDING_BOOL(focusFar())
+PENDING_BOOL(focusNear())
+PENDING_BOOL(irisUp())
+PENDING_BOOL(irisDown())
+PENDING_BOOL(zoomIn())
+PENDING_BOOL(zoomOut())
+PENDING_BOOL(setZoomValue(int))
+PENDING_BOOL(getZoomValue(int&, int&))
+PENDING_BOOL(setFocusValue(int))
+PENDING_BOOL(getFocusValue(int&))
+PENDING_BOOL(setFocusMode(int))
+PENDING_BOOL(getFocusMode(int&))
+PENDING_BOOL(setPTZRunState(int))
+PENDING_BOOL(getAFStatistic(unsigned&))
+PENDING_BOOL(getWDR(int&))
+PENDING_BOOL(getIRSwitch(int&))
+PENDING_BOOL(getWhiteSwitch(int&))
+PENDING_BOOL(getWhiteMode(int&))
+PENDING_BOOL(getIrisValue(int&))
+PENDING_BOOL(setIrisValue(int))
+PENDING_BOOL(getCameraVerInf(std::string&))
+PENDING_BOOL(setIRSwitch(int))
+PENDING_BOOL(setWhiteSwitch(int))
+PENDING_BOOL(setWhiteMode(int))
+PENDING_BOOL(setDNMode(int))
+PENDING_BOOL(getDNMode(int&))
+PENDING_BOOL(setMirrorMode(int))
+PENDING_BOOL(getMirrorValue(int&))
+PENDING_BOOL(getBeaway(int&))
+PENDING_BOOL(getShutterValue(int&))
+PENDING_BOOL(setShutterValue(int))
+PENDING_BOOL(shutterUp())
+PENDING_BOOL(shutterDown())
+int ISensorController::getSensorZoomFocusParam(SensorZoomFocusParam&) { SENSOR_NOT_BUILT(); return -1; }
+int ISensorController::setSensorZoomFocusParam(SensorZoomFocusParam&) { SENSOR_NOT_BUILT(); return -1; }

@@ -1,0 +1,36 @@
+#ifndef SENSOR_TESTS_SUPPORT_TESTACCESS_H
+#define SENSOR_TESTS_SUPPORT_TESTACCESS_H
+
+#include "sensorcontroller/ISensorController.h"
+
+// White-box reads of a controller, for behaviour that is visible nowhere else.
+class ISensorControllerTestAccess {
+public:
+    explicit ISensorControllerTestAccess(ISensorController& c) : m_c(c) {}
+    int cameraID() const { return m_c.m_nCameraID; }
+    int curScheme() const { return m_c.m_nCurScheme; }
+    int lastScheme() const { return m_c.m_nLastScheme; }
+    int paramMode() const { return m_c.m_nParamMode; }
+    u32 keyCmdNum() const { return m_c.m_nKeyCmdNum; }
+    const keycmd* keyCmdMap() const { return m_c.m_pKeyCmdMap; }
+    u32 version() const { return m_c.m_nVersion; }
+    int lastSchedule() const { return m_c.m_nLastSchedule; }
+    u32 flags() const { return m_c.m_nFlags.load(); }
+    void setFlags(u32 flags) { m_c.m_nFlags.store(flags); }
+    u32 keyValSum() const { return m_c.m_nKeyValSum; }
+    KeyVal* row(u32 scheme) const { return m_c.m_ppUserKeyVal ? m_c.m_ppUserKeyVal[scheme] : nullptr; }
+    const SysConfig& sysConf() const { return m_c.m_stSysConf; }
+    SysConfig& sysConf() { return m_c.m_stSysConf; }
+    bool lprMode() const { return m_c.m_bLPRMode; }
+    bool scheduleMode() const { return m_c.m_bScheduleMode; }
+    bool dayNightMode() const { return m_c.m_bDayNightMode; }
+    bool showWDR() const { return m_c.m_bShowWDRFalg; }
+    bool threadRunning() const;
+    const VideoStreamModule* videoModule() const { return m_c.m_pVideoStreamModule; }
+    ISensorController& controller() { return m_c; }
+
+private:
+    ISensorController& m_c;
+};
+
+#endif
