@@ -1,0 +1,177 @@
+// The one road by which a setting reaches the image processor: every host
+// setter, scheme switch, restore and reset ends in setParameters(KeyVal*, ...).
+#include "sensorcontroller/ISensorController.h"
+
+#include <string.h>
+
+#include "diagnostics.h"
+
+namespace {
+
+bool listHolds(const u32* p_pKeys, u32 p_nCount, u32 p_nKey)
+{
+    for (u32 i = 0; i < p_nCount; ++i)
+        if (p_pKeys[i] == p_nKey)
+            return true;
+    return false;
+}
+
+#define KEY_LIST_HOLDS(list, key) listHolds(list, sizeof(list) / sizeof(list[0]), key)
+
+// A scheme's time window and the placeholders: kept in the rows, never sent.
+const u32 s_storeOnlyKeys[] = {KEY_SCHEME_START_HOUR, KEY_SCHEME_START_MIN, KEY_SCHEME_END_HOUR,
+                               KEY_SCHEME_END_MIN, KEY_EMPTY1, KEY_EMPTY2};
+
+// Kept equal in the day and night schemes (rows 0 and 1) while the schemes
+// follow the day/night state: only scheme 0 sends them.
+const u32 s_dayNightKeys[] = {KEY_DN_MODE, KEY_DTN_THR, KEY_NTD_THR, KEY_DTN_H, KEY_DTN_M, KEY_NTD_H, KEY_NTD_M};
+const u32 DAY_SCHEME = 0;
+const u32 NIGHT_SCHEME = 1;
+
+// Scheme modes carried by KEY_SCHEME_MODE.
+const s32 SCHEME_MODE_SCHEDULE = 1;
+const s32 SCHEME_MODE_DAY_NIGHT = 2;
+const s32 SCHEME_MODE_NONE = 0;
+
+// The thermal channel routes these keys past the key-command map; a null
+// handler means the video side alone hears the key. The outcome is not
+// examined: the value is recorded anyway.
+const s32 THERMAL_CHANNEL = 2;
+struct Channel2Key {
+    u32 nKey;
+    IaCmdFunc pHandler;
+};
+const Channel2Key s_channel2Keys[] = {
+    {KEY_MIRROR, &ISensorController::doMirror},
+    {KEY_NONE_COLOR_MODE, nullptr},
+    {KEY_TEMPERATURE_STRIP_SWITCH, nullptr},
+    {KEY_ANTI_SHAKE_SWITCH, &ISensorController::doDIS},
+};
+
+const Channel2Key* findChannel2Key(u32 p_nKey)
+{
+    for (const Channel2Key& stKey : s_channel2Keys)
+        if (stKey.nKey == p_nKey)
+            return &stKey;
+    return nullptr;
+}
+
+// A key the map does not know is still sent, as a command equal to itself.
+keycmd unknownKeyRow(u32 p_nKey)
+{
+    keycmd stRow;
+    memset(&stRow, 0, sizeof(stRow));
+    stRow.key = p_nKey;
+    stRow.ia_cmd = p_nKey;
+    stRow.func = &ISensorController::doIaCmd;
+    strncpy(stRow.key_name, "unknow key", sizeof(stRow.key_name) - 1);
+    strncpy(stRow.func_name, "ISensorController::doIaCmd", sizeof(stRow.func_name) - 1);
+    return stRow;
+}
+
+// Processor results that the failure line names; other refusals stop the
+// list just the same, silently.
+bool isReportedFailure(int p_nRet)
+{
+    return -1 == p_nRet || -4 == p_nRet || -5 == p_nRet;
+}
+
+}  // namespace
+
+int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_bSave)
+{
+    // Without the map and the rows (before init, after uinit) nothing can be applied or recorded.
+    if (!SENSOR_CHECK(NULL != m_pKeyCmdMap && NULL != m_ppUserKeyVal && (NULL != p_pKeyval || 0 == p_nKeyValNum),
+                      "not initialised or no list: p_nKeyValNum(%u)\n", p_nKeyValNum))
+        return -1;
+
+    for (u32 i = 0; i < p_nKeyValNum; ++i) {
+        const u32 nKey = p_pKeyval[i].key;
+
+        if (p_bSave && isKeyValSame(p_pKeyval[i])) {
+            SENSOR_TRACE("ignore, (%u,%u) is newest, m_nFlags.switching_flag(%d), m_nLastScheme(%d), "
+                         "m_nCurScheme(%d)!!!\n",
+                         nKey, static_cast<u32>(p_pKeyval[i].value), (m_nFlags.load() & switching_flag) ? 1 : 0,
+                         m_nLastScheme, m_nCurScheme);
+            continue;
+        }
+
+        if (KEY_SCHEME_MODE == nKey) {
+            // Only scheme 0 decides the mode; the other user rows follow it, the factory row never does.
+            if (DAY_SCHEME == static_cast<u32>(m_nCurScheme)) {
+                const s32 nMode = p_pKeyval[i].value;
+                m_bScheduleMode = SCHEME_MODE_SCHEDULE == nMode;
+                m_bDayNightMode = SCHEME_MODE_DAY_NIGHT == nMode;
+                const s32 nFollowed = (m_bScheduleMode || m_bDayNightMode) ? nMode : SCHEME_MODE_NONE;
+                for (u32 nScheme = 1; nScheme < m_stSysConf.nSchemeSum; ++nScheme)
+                    setKeyValToCache(nScheme, KEY_SCHEME_MODE, static_cast<u32>(nFollowed), true);
+            }
+        } else if (KEY_LIST_HOLDS(s_storeOnlyKeys, nKey)) {
+            // recorded below, never sent
+        } else if (THERMAL_CHANNEL == m_nCameraID && findChannel2Key(nKey)) {
+            const Channel2Key* pRoute = findChannel2Key(nKey);
+            if (pRoute->pHandler)
+                (this->*pRoute->pHandler)(nKey, IA_CMD_OPT_SET, &p_pKeyval[i].value);
+            else
+                notifyToVideo(static_cast<int>(nKey), p_pKeyval[i].value);
+        } else {
+            bool bSend = true;
+            if (m_bDayNightMode && KEY_LIST_HOLDS(s_dayNightKeys, nKey)) {
+                if (DAY_SCHEME != static_cast<u32>(m_nCurScheme))
+                    bSend = false;
+                // Row 1 is the night scheme only when there is one; the factory row is never written here.
+                else if (NIGHT_SCHEME < m_stSysConf.nSchemeSum)
+                    setKeyValToCache(NIGHT_SCHEME, nKey, static_cast<u32>(p_pKeyval[i].value), true);
+            }
+            if (bSend) {
+                keycmd stKeyCmdTmp;
+                if (!SENSOR_CHECK(-1 != findFromKeyCmdMap(m_pKeyCmdMap, p_pKeyval[i].key, stKeyCmdTmp),
+                                  "p_pKeyval[%u].key(%u)", i, p_pKeyval[i].key)) {
+                    SENSOR_TRACE_COLOUR(SENSOR_COLOUR_GREEN, "not find (%d) \n", static_cast<int>(nKey));
+                    stKeyCmdTmp = unknownKeyRow(nKey);
+                }
+                SENSOR_TRACE_COLOUR(SENSOR_COLOUR_RED,
+                                    "====================== set %s (%d,%d) func:%s ia_cmd:%d "
+                                    "=====================\n",
+                                    stKeyCmdTmp.key_name, static_cast<int>(nKey), p_pKeyval[i].value,
+                                    stKeyCmdTmp.func_name, static_cast<int>(stKeyCmdTmp.ia_cmd));
+                int nRet = (this->*stKeyCmdTmp.func)(stKeyCmdTmp.ia_cmd, IA_CMD_OPT_SET, &p_pKeyval[i].value);
+                if (KTS_SUCCESS != nRet) {
+                    if (isReportedFailure(nRet))
+                        SENSOR_ERR("set %s (%d,%d) func:%s ia_cmd:%d ~~~failed ia_ret=%d\n", stKeyCmdTmp.key_name,
+                                   static_cast<int>(nKey), p_pKeyval[i].value, stKeyCmdTmp.func_name,
+                                   static_cast<int>(stKeyCmdTmp.ia_cmd), nRet);
+                    // Records already handled stay applied and recorded.
+                    return -static_cast<int>(nKey);
+                }
+            }
+        }
+
+        // The factory row refuses this write silently; a key the row lacks is only noted.
+        if (p_bSave &&
+            -1 == setKeyValToCache(static_cast<u32>(m_nCurScheme), nKey, static_cast<u32>(p_pKeyval[i].value), false))
+            SENSOR_DBG("SET_KEY_VAL FAILED, m_nCurScheme(%d), p_pKeyval[%d].key(%d), p_pKeyval[%d].value(%d),  "
+                       "maybe jixin\n",
+                       m_nCurScheme, static_cast<int>(i), static_cast<int>(nKey), static_cast<int>(i),
+                       p_pKeyval[i].value);
+    }
+    return KTS_SUCCESS;
+}
+
+int ISensorController::setParameters(const std::string& p_Parameters, bool p_bSave)
+{
+    KTMutexManager guard(m_objMutex, __FILE__, __LINE__);
+    SENSOR_DBG("p_Parameters1111111111(%s)\n", p_Parameters.c_str());
+    // The scratch row holds m_nKeyValSum records; pairs beyond that are not parsed into it.
+    u32 nCount = 0;
+    keyval_str2st(p_Parameters, m_pstKeyValTmp, &nCount, m_pstKeyValTmp ? m_nKeyValSum : 0);
+    return setParameters(m_pstKeyValTmp, nCount, p_bSave);
+}
+
+int ISensorController::setParameter(int p_nKey, int p_nVal, bool p_bSave)
+{
+    KTMutexManager guard(m_objMutex, __FILE__, __LINE__);
+    SENSOR_DBG("p_Parameters22222222222(%d, %d)\n", p_nKey, p_nVal);
+    KeyVal stKeyVal = {static_cast<u32>(p_nKey), p_nVal};
+    return setParameters(&stKeyVal, 1, p_bSave);
+}
