@@ -18,6 +18,14 @@
 #define SENSOR_STYLE_DIR "/hd1/moduleConfig/sensorConfig/style/"
 #define SENSOR_STYLE_DIVERSITY_DIR "/hd1/moduleConfig/sensorConfig/styleDiversity/"
 
+// The UI style of each device family and the diversity file beside it.
+#define SENSOR_STYLE_FILE SENSOR_STYLE_DIR "Style.xml"
+#define SENSOR_STYLE_DOME_FILE SENSOR_STYLE_DIR "Style_dome.xml"
+#define SENSOR_STYLE_THERMAL_FILE SENSOR_STYLE_DIR "Style_Thermal.xml"
+#define SENSOR_STYLE_DIVERSITY_FILE SENSOR_STYLE_DIVERSITY_DIR "StyleDiversity.xml"
+#define SENSOR_STYLE_DIVERSITY_DOME_FILE SENSOR_STYLE_DIVERSITY_DIR "StyleDiversity_dome.xml"
+#define SENSOR_STYLE_DIVERSITY_THERMAL_FILE SENSOR_STYLE_DIVERSITY_DIR "StyleDiversity_Thermal.xml"
+
 // The error log keeps ten kilobytes in each of three files.
 enum { SENSOR_ERROR_LOG_SIZE = 10240, SENSOR_ERROR_LOG_COUNT = 3 };
 

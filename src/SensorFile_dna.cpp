@@ -1,0 +1,252 @@
+// The DNA style: the merged UI style fitted to the ranges and defaults that
+// the image processor reports at run time.
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include <tinyxml.h>
+
+#include "diagnostics.h"
+#include "sensorcontroller/ISensorController.h"
+#include "sensorcontroller/ia_ioctrl.h"
+
+namespace {
+
+// The style value that means "take the processor's default" for the keys
+// whose own style value otherwise wins.
+const int DNA_TAKE_PROCESSOR_DEFAULT = 100;
+
+// Keys whose style value wins over the processor's default when the
+// processor allows it.
+const int s_anStyleValueWins[] = {KEY_MAX_SHUTTER, KEY_FIX_SHUTTER, KEY_AUTO_FOCUS_NEAR_LIMIT};
+
+// The exclusive partner written into "enable_list" of each switch.
+struct EnableListRow {
+    int nCmd;
+    const char* szEnableList;
+};
+const EnableListRow s_astEnableLists[] = {
+    {KEY_HLC_SWITCH, "128"},
+    {KEY_BLC_SWITCH, "112"},
+};
+
+bool styleValueWins(int p_nCmd)
+{
+    for (size_t i = 0; i < sizeof(s_anStyleValueWins) / sizeof(s_anStyleValueWins[0]); ++i)
+        if (s_anStyleValueWins[i] == p_nCmd)
+            return true;
+    return false;
+}
+
+bool hasId(const TiXmlElement* p_pElement, int p_nCmd)
+{
+    const char* szId = p_pElement->Attribute("id");
+    return szId && atoi(szId) == p_nCmd;
+}
+
+// Visits every element with id p_nCmd at or below p_pElement, in document
+// order, not descending into a match. The visitor returns nonzero to end the
+// walk with that result.
+template <typename Visitor>
+int forEachMatch(TiXmlElement* p_pElement, int p_nCmd, Visitor& p_visit)
+{
+    if (!p_pElement)
+        return 0;
+    if (hasId(p_pElement, p_nCmd))
+        return p_visit(p_pElement);
+    for (TiXmlElement* pChild = p_pElement->FirstChildElement(); pChild; pChild = pChild->NextSiblingElement()) {
+        int nResult = forEachMatch(pChild, p_nCmd, p_visit);
+        if (0 != nResult)
+            return nResult;
+    }
+    return 0;
+}
+
+u32 boundedItemCount(const ia_dynamic_params_attr_st& p_stRange)
+{
+    return p_stRange.items_cnt < IA_DNA_ITEM_MAX ? p_stRange.items_cnt : static_cast<u32>(IA_DNA_ITEM_MAX);
+}
+
+bool itemAllowed(const ia_dynamic_params_attr_st& p_stRange, int p_nIndex)
+{
+    u32 nItems = boundedItemCount(p_stRange);
+    for (u32 i = 0; i < nItems; ++i)
+        if (p_stRange.item[i] == p_nIndex)
+            return true;
+    return false;
+}
+
+struct FitToRange {
+    int nCmd;
+    const ia_dynamic_params_attr_st& stRange;
+
+    int operator()(TiXmlElement* p_pElement) const
+    {
+        SENSOR_DBG("_________________cmd(%d) default(%d)__________________\n", nCmd, stRange.default_val);
+        p_pElement->SetAttribute("value", stRange.default_val);
+        TiXmlElement* pNext = NULL;
+        for (TiXmlElement* pItem = p_pElement->FirstChildElement(); pItem; pItem = pNext) {
+            pNext = pItem->NextSiblingElement();
+            const char* szIndex = pItem->Attribute("index");
+            if (!szIndex)
+                return -1;
+            if (itemAllowed(stRange, atoi(szIndex)))
+                continue;
+            SENSOR_DBG("_________________delete comboitem(%s)__________________\n", szIndex);
+            p_pElement->RemoveChild(pItem);
+        }
+        return 0;
+    }
+};
+
+struct ReadValue {
+    int& nValue;
+    int operator()(TiXmlElement* p_pElement) const
+    {
+        const char* szValue = p_pElement->Attribute("value");
+        if (szValue)
+            nValue = atoi(szValue);
+        return 0;
+    }
+};
+
+struct FindNode {
+    TiXmlElement*& pNode;
+    int operator()(TiXmlElement* p_pElement) const
+    {
+        pNode = p_pElement;
+        return 0;
+    }
+};
+
+struct SetEnableList {
+    const char* szEnableList;
+    int operator()(TiXmlElement* p_pElement) const
+    {
+        p_pElement->SetAttribute("enable_list", szEnableList);
+        return 0;
+    }
+};
+
+// For the keys whose style value wins: the style's value becomes the
+// default when the processor lists it among the allowed values.
+void preferStyleValue(TiXmlElement* p_pRoot, int p_nIndex, int p_nCmd, ia_dynamic_params_attr_st& dnaParamList)
+{
+    int nVal = 0;
+    getDnaValbyCmdId(p_pRoot, p_nCmd, nVal);
+    if (DNA_TAKE_PROCESSOR_DEFAULT == nVal)
+        return;
+    u32 nItems = boundedItemCount(dnaParamList);
+    printf("dnaCmdList.cmd_list[%d] = dnaParamList.items_cnt(%d)\n", p_nIndex, static_cast<int>(nItems));
+    for (u32 j = 0; j < nItems; ++j) {
+        printf(" dnaParamList.item[%d] = %d nVal = %d \n", static_cast<int>(j), dnaParamList.item[j], nVal);
+        if (dnaParamList.item[j] == nVal) {
+            dnaParamList.default_val = nVal;
+            break;
+        }
+    }
+}
+
+// Removes the last element with id p_nCmd, if there is one.
+void removePlaceholder(TiXmlElement* p_pRoot, int p_nCmd)
+{
+    TiXmlElement* pNode = NULL;
+    getNodebyCmdId(p_pRoot, p_nCmd, pNode);
+    if (pNode)
+        DeleteNode(p_pRoot, pNode);
+}
+
+}  // namespace
+
+int getDnaStyle(int p_channelID, const char* szStyle, std::string& out, bool p_bShowWDRFalg)
+{
+    dnaCmdList dnaCmdList;
+    memset(&dnaCmdList, 0, sizeof(dnaCmdList));
+    SENSOR_CHECK(KTS_SUCCESS == ia_ioctrl_v2(p_channelID-1, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, (void*)(&dnaCmdList)));
+
+    TiXmlDocument objStyleXmlDoc;
+    objStyleXmlDoc.Parse(szStyle ? szStyle : "", 0, TIXML_ENCODING_UTF8);
+    if (!SENSOR_CHECK_TEXT(!objStyleXmlDoc.Error(), "objStyleXmlDoc.LoadMem(szStyle, TIXML_ENCODING_UTF8)"))
+        objStyleXmlDoc.Clear();
+
+    SENSOR_DBG("dnaCmdList.cmd_cnt(%d)\n", static_cast<int>(dnaCmdList.cmd_cnt));
+    // The list has room for no more commands than this, whatever the count says.
+    if (!SENSOR_CHECK(dnaCmdList.cmd_cnt <= IA_DNA_CMD_MAX, "dnaCmdList.cmd_cnt(%u)\n", dnaCmdList.cmd_cnt))
+        dnaCmdList.cmd_cnt = IA_DNA_CMD_MAX;
+
+    for (u32 i = 0; i < dnaCmdList.cmd_cnt; ++i) {
+        int cmd = static_cast<int>(dnaCmdList.cmd_list[i]);
+        SENSOR_DBG("dnaCmdList.cmd_list[%d] = cmd(%d)\n", static_cast<int>(i), cmd);
+
+        // Zeroed per command, so that no earlier answer can stand in for this one.
+        ia_dynamic_params_attr_st dnaParamList;
+        memset(&dnaParamList, 0, sizeof(dnaParamList));
+        // A command without an answer is left as the style has it.
+        if (!SENSOR_CHECK(KTS_SUCCESS == ia_ioctrl_v2(p_channelID-1, (ia_cmd_e)dnaCmdList.cmd_list[i], IA_CMD_OPT_GET_PARAM_RNAGE, (void*)(&dnaParamList))))
+            continue;
+        SENSOR_CHECK(dnaParamList.items_cnt <= IA_DNA_ITEM_MAX, "dnaParamList.items_cnt(%u)\n", dnaParamList.items_cnt);
+
+        if (styleValueWins(cmd))
+            preferStyleValue(objStyleXmlDoc.RootElement(), static_cast<int>(i), cmd, dnaParamList);
+
+        SENSOR_CHECK(KTS_SUCCESS == doDnaStyle(objStyleXmlDoc.RootElement(), dnaCmdList.cmd_list[i], &dnaParamList));
+    }
+
+    if (p_bShowWDRFalg)
+        removePlaceholder(objStyleXmlDoc.RootElement(), KEY_EMPTY1);
+    if (g_bShoWBeawayFalg.load())
+        removePlaceholder(objStyleXmlDoc.RootElement(), KEY_EMPTY2);
+
+    TiXmlPrinter printer;
+    objStyleXmlDoc.Accept(&printer);
+    out = printer.CStr();
+    return KTS_SUCCESS;
+}
+
+int doDnaStyle(TiXmlElement* element, int cmd, const ia_dynamic_params_attr_st* range)
+{
+    if (!element)
+        return 0;
+    if (!range)
+        return -1;
+    FitToRange fit = {cmd, *range};
+    return forEachMatch(element, cmd, fit);
+}
+
+int getDnaValbyCmdId(TiXmlElement* element, int cmd, int& value)
+{
+    ReadValue read = {value};
+    forEachMatch(element, cmd, read);
+    return 0;
+}
+
+int getNodebyCmdId(TiXmlElement* element, int cmd, TiXmlElement*& node)
+{
+    FindNode find = {node};
+    forEachMatch(element, cmd, find);
+    return 0;
+}
+
+int DeleteNode(TiXmlElement* root, TiXmlElement* node)
+{
+    if (!root || !node)
+        return -1;
+    TiXmlNode* pParent = node->Parent();
+    if (pParent && pParent->ToElement())
+        pParent->RemoveChild(node);
+    return 0;
+}
+
+int ModifyNodebyCmdId(TiXmlElement* element, int cmd)
+{
+    for (size_t i = 0; i < sizeof(s_astEnableLists) / sizeof(s_astEnableLists[0]); ++i) {
+        if (s_astEnableLists[i].nCmd != cmd)
+            continue;
+        SetEnableList mark = {s_astEnableLists[i].szEnableList};
+        forEachMatch(element, cmd, mark);
+    }
+    return 0;
+}

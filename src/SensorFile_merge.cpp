@@ -1,0 +1,205 @@
+// Merging the UI style with the diversity entries that fit this module.
+
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include <tinyxml.h>
+
+#include "SensorPaths.h"
+#include "diagnostics.h"
+#include "sensorcontroller/ISensorController.h"
+#include "sensorcontroller/platform/KTMutex.h"
+#include "sensorcontroller/platform/SensorRoot.h"
+#include "sensorcontroller/platform/StringHandler.h"
+
+namespace {
+
+// A detail value is matched over this many characters.
+const size_t DIVERSITY_MATCH_LENGTH = 5;
+
+// Room for one detail value (nine characters and the terminator).
+enum { DIVERSITY_VALUE_SIZE = 10 };
+
+// Every controller of the process saves its merge to the same file, so the
+// save and the read-back of two merges must not interleave.
+KTMutex& mergeFileMutex()
+{
+    static KTMutex s_objMutex;
+    return s_objMutex;
+}
+
+// The merge file's folder may be missing below a development root.
+void makeParentFolders(const std::string& p_strFile)
+{
+    for (size_t nSlash = p_strFile.find('/', 1); nSlash != std::string::npos;
+         nSlash = p_strFile.find('/', nSlash + 1)) {
+        std::string strFolder = p_strFile.substr(0, nSlash);
+        if (mkdir(strFolder.c_str(), 0777) != 0 && errno != EEXIST)
+            return;
+    }
+}
+
+std::string printDocument(const TiXmlDocument& p_objDoc)
+{
+    TiXmlPrinter printer;
+    p_objDoc.Accept(&printer);
+    return printer.CStr();
+}
+
+// Parses a text held in memory; a text that does not parse leaves an empty
+// document (the parser keeps what it read before the error otherwise).
+bool parseText(TiXmlDocument& p_objDoc, const char* p_szText)
+{
+    p_objDoc.Parse(p_szText ? p_szText : "", 0, TIXML_ENCODING_UTF8);
+    if (!p_objDoc.Error())
+        return true;
+    p_objDoc.Clear();
+    return false;
+}
+
+bool agreesWithDetail(const char* p_szAccepted, const char* p_szDetailValue)
+{
+    return 0 == strncmp(p_szAccepted, p_szDetailValue, DIVERSITY_MATCH_LENGTH);
+}
+
+// An attribute selects its entry when the module's detail field of the same
+// name agrees with one of the listed values (or with the whole list).
+bool attributeSelects(const ModuleConfig* p_pModuleConfig, const TiXmlAttribute* modi_attr)
+{
+    char nVal[DIVERSITY_VALUE_SIZE] = {0};
+    bool bAgreed = false;
+    if (0 == getDetailFieldToStr(p_pModuleConfig->szDetail, modi_attr->Name(), nVal, sizeof(nVal))) {
+        std::vector<std::string> pieces;
+        StringHandler::split(modi_attr->Value(), pieces, ",");
+        for (size_t i = 0; i < pieces.size() && !bAgreed; ++i)
+            bAgreed = agreesWithDetail(pieces[i].c_str(), nVal);
+        if (!bAgreed)
+            bAgreed = agreesWithDetail(modi_attr->Value(), nVal);
+    }
+    if (!bAgreed)
+        SENSOR_DBG("modi_attr->Name()(%s), modi_attr->Value()(%s) nVal(%s)\n", modi_attr->Name(), modi_attr->Value(),
+                   nVal);
+    return bAgreed;
+}
+
+void applyEntry(TiXmlDocument& doc_style, const TiXmlElement* node_first, const TiXmlAttribute* modi_attr)
+{
+    SENSOR_DBG("modi_attr->Name()(%s), modi_attr->Value()(%s)\n", modi_attr->Name(), modi_attr->Value());
+    const TiXmlElement* node_second = NULL;
+    if (!SENSOR_CHECK(NULL != (node_second = node_first->FirstChildElement())))
+        return;
+    for (; node_second; node_second = node_second->NextSiblingElement()) {
+        SENSOR_DBG("modi_attr->Name()(%s), modi_attr->Value()(%s)\n", modi_attr->Name(), modi_attr->Value());
+        updateStyleTab(&doc_style, node_second->Value(), node_second->Attribute("tab_key"),
+                       node_second->FirstChildElement());
+        SENSOR_DBG("modi_attr->Name()(%s), modi_attr->Value()(%s)\n", modi_attr->Name(), modi_attr->Value());
+    }
+}
+
+// Replaces the style block with the merge file's content. false when the
+// file could not be read back; the block then holds an empty text.
+bool reloadStyle(char** ui_style, const char* p_szFileName)
+{
+    INT64 file_len = getFileLen(p_szFileName);
+    size_t nLength = file_len > 0 && file_len < 0x7FFFFFFF ? static_cast<size_t>(file_len) : 0;
+    char* szBlock = static_cast<char*>(realloc(*ui_style, nLength + 1));
+    if (!szBlock) {
+        // The old block stays owned by the caller; it is emptied so that no
+        // stale style is taken for the merged one.
+        if (*ui_style)
+            (*ui_style)[0] = '\0';
+        return false;
+    }
+    memset(szBlock, 0, nLength + 1);
+    *ui_style = szBlock;
+    return loadFromFile(p_szFileName, *ui_style, static_cast<INT64>(nLength)) > 0;
+}
+
+// Used only when the merge file cannot be written: the style gets the text
+// the file would have held.
+void storeStyle(char** ui_style, const std::string& p_strText)
+{
+    char* szBlock = static_cast<char*>(realloc(*ui_style, p_strText.size() + 1));
+    if (!szBlock) {
+        if (*ui_style)
+            (*ui_style)[0] = '\0';
+        return;
+    }
+    memcpy(szBlock, p_strText.c_str(), p_strText.size() + 1);
+    *ui_style = szBlock;
+}
+
+}  // namespace
+
+int mergeStyle(ModuleConfig* moduleConfig, char** ui_style, char* ui_styleDiversity)
+{
+    if (!SENSOR_CHECK(NULL != moduleConfig && NULL != ui_style))
+        return -1;
+
+    TiXmlDocument doc_style;
+    TiXmlDocument doc_style_div;
+    SENSOR_CHECK_TEXT(parseText(doc_style, *ui_style), "doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8)");
+    SENSOR_CHECK_TEXT(parseText(doc_style_div, ui_styleDiversity),
+                      "doc_style_div.LoadMem(ui_styleDiversity, TIXML_ENCODING_UTF8)");
+
+    const TiXmlElement* node_first = NULL;
+    SENSOR_CHECK(NULL != (node_first = doc_style_div.RootElement()));
+    for (; node_first; node_first = node_first->NextSiblingElement()) {
+        for (const TiXmlAttribute* modi_attr = node_first->FirstAttribute(); modi_attr; modi_attr = modi_attr->Next()) {
+            SENSOR_DBG("modi_attr->Name()(%s), modi_attr->Value()(%s)\n", modi_attr->Name(), modi_attr->Value());
+            if (attributeSelects(moduleConfig, modi_attr)) {
+                applyEntry(doc_style, node_first, modi_attr);
+                break;  // an entry applies once, whichever attribute selected it
+            }
+        }
+    }
+
+    std::string strMerged = printDocument(doc_style);
+    SENSOR_INFO_COLOUR(SENSOR_COLOUR_MAGENTA, "%s\n", strMerged.c_str());
+
+    KTMutexManager guard(mergeFileMutex(), __FILE__, __LINE__);
+    std::string strMergeFile = resolvePath(SENSOR_MERGE_STYLE_FILE);
+    makeParentFolders(strMergeFile);
+    if (!SENSOR_CHECK_TEXT(doc_style.SaveFile(strMergeFile.c_str()), "doc_style.SaveFile(\"/tmp/merge_style.xml\")")) {
+        storeStyle(ui_style, strMerged);
+        return KTS_SUCCESS;
+    }
+    SENSOR_CHECK_TEXT(reloadStyle(ui_style, SENSOR_MERGE_STYLE_FILE),
+                      "loadFromFile(\"/tmp/merge_style.xml\", *ui_style, file_len) > 0");
+    return KTS_SUCCESS;
+}
+
+int updateStyleTab(TiXmlDocument* doc_style, const char* oper, const char* tab_key, const TiXmlElement* new_tab)
+{
+    TiXmlElement* pRoot = doc_style ? doc_style->RootElement() : NULL;
+    TiXmlElement* tab_node = pRoot ? pRoot->FirstChildElement() : NULL;
+    if (!SENSOR_CHECK_TEXT(NULL != tab_node, "NULL != (tab_node = doc_style->RootElement()->FirstChildElement())"))
+        return 0;
+    if (!tab_key || !oper)
+        return 0;
+
+    for (; tab_node; tab_node = tab_node->NextSiblingElement()) {
+        const char* szKey = tab_node->Attribute("key");
+        if (szKey && 0 == strcmp(szKey, tab_key))
+            break;
+    }
+    if (!tab_node)
+        return 0;
+
+    // Modify and AddAfter need new content; without it the tab stays as it is.
+    if (0 == strcmp(oper, "Modify")) {
+        if (new_tab && pRoot->InsertAfterChild(tab_node, *new_tab))
+            pRoot->RemoveChild(tab_node);
+    } else if (0 == strcmp(oper, "AddAfter")) {
+        if (new_tab)
+            pRoot->InsertAfterChild(tab_node, *new_tab);
+    } else if (0 == strcmp(oper, "Delete")) {
+        pRoot->RemoveChild(tab_node);
+    }
+    return 0;
+}

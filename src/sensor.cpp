@@ -1,0 +1,226 @@
+// System configuration of one channel: the module configuration copy, the
+// scheme count, the device type and the merged UI style.
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "SensorPaths.h"
+#include "diagnostics.h"
+#include "sensorcontroller/ISensorController.h"
+#include "sensorcontroller/platform/DeviceType.h"
+#include "sensorcontroller/platform/MachineInfo.h"
+
+namespace {
+
+// Scheme count when the detail text has no "max_scheme" field.
+const u32 DEFAULT_SCHEME_SUM = 4;
+
+// Any camera number.
+const int ANY_CAMERA = 0;
+
+// The camera number of the thermal sensor on double-sensor devices.
+const int THERMAL_CAMERA = 2;
+
+// Device types this controller knows; any other number is reported and
+// served with the dome files.
+const int s_anAcceptedDeviceTypes[] = {
+    DeviceType::IPCAMERA,
+    DeviceType::FACE_DETECT,
+    DeviceType::VEHICLE_DETECT,
+    DeviceType::AIMULTI_OBJECT_DETECT,
+    DeviceType::IPDOME,
+    DeviceType::LPR,
+    DeviceType::IPP,
+    DeviceType::HUMAN_TEMPERATURE,
+    DeviceType::THERMAL_DEVICE,
+    DeviceType::THERMAL_DOUBLE_SENSOR_DEVICE,
+    DeviceType::FISHEYE,
+    DeviceType::DOMECORE,
+    DeviceType::THERMAL_DOUBLE_SENSOR_DOME_DEVICE,
+    DeviceType::DOMECORE_THERMAL_DEVICE,
+};
+
+const int s_anThermalTypes[] = {
+    DeviceType::THERMAL_DOUBLE_SENSOR_DEVICE,
+    DeviceType::THERMAL_DEVICE,
+    DeviceType::HUMAN_TEMPERATURE,
+    DeviceType::THERMAL_DOUBLE_SENSOR_DOME_DEVICE,
+};
+
+const int s_anBoxTypes[] = {
+    DeviceType::IPCAMERA,
+    DeviceType::LPR,
+    DeviceType::IPP,
+    DeviceType::FISHEYE,
+    DeviceType::THERMAL_DOUBLE_SENSOR_DEVICE,
+    DeviceType::THERMAL_DEVICE,
+    DeviceType::FACE_DETECT,
+    DeviceType::VEHICLE_DETECT,
+    DeviceType::HUMAN_TEMPERATURE,
+    DeviceType::AIMULTI_OBJECT_DETECT,
+};
+
+// Which style and diversity files serve a device type on a camera number.
+// The first row that fits wins; a row without device types fits every type.
+struct StyleFileRow {
+    const int* pnDeviceTypes;
+    size_t nDeviceTypeCount;
+    int nCameraID;  // ANY_CAMERA or one camera number
+    const char* szStyleFile;
+    const char* szDiversityFile;
+};
+
+#define SENSOR_TYPE_LIST(list) list, sizeof(list) / sizeof(list[0])
+
+const StyleFileRow s_astStyleFiles[] = {
+    {SENSOR_TYPE_LIST(s_anThermalTypes), THERMAL_CAMERA, SENSOR_STYLE_THERMAL_FILE,
+     SENSOR_STYLE_DIVERSITY_THERMAL_FILE},
+    {SENSOR_TYPE_LIST(s_anBoxTypes), ANY_CAMERA, SENSOR_STYLE_FILE, SENSOR_STYLE_DIVERSITY_FILE},
+    {nullptr, 0, ANY_CAMERA, SENSOR_STYLE_DOME_FILE, SENSOR_STYLE_DIVERSITY_DOME_FILE},
+};
+
+bool listHolds(const int* p_pnList, size_t p_nCount, int p_nValue)
+{
+    for (size_t i = 0; i < p_nCount; ++i)
+        if (p_pnList[i] == p_nValue)
+            return true;
+    return false;
+}
+
+bool isAcceptedDeviceType(int p_nDeviceType)
+{
+    return listHolds(s_anAcceptedDeviceTypes, sizeof(s_anAcceptedDeviceTypes) / sizeof(s_anAcceptedDeviceTypes[0]),
+                     p_nDeviceType);
+}
+
+const StyleFileRow& styleFilesFor(int p_nDeviceType, int p_nCameraID)
+{
+    const size_t nRows = sizeof(s_astStyleFiles) / sizeof(s_astStyleFiles[0]);
+    for (size_t i = 0; i < nRows; ++i) {
+        const StyleFileRow& row = s_astStyleFiles[i];
+        bool bTypeFits = !row.pnDeviceTypes || listHolds(row.pnDeviceTypes, row.nDeviceTypeCount, p_nDeviceType);
+        bool bCameraFits = ANY_CAMERA == row.nCameraID || row.nCameraID == p_nCameraID;
+        if (bTypeFits && bCameraFits)
+            return row;
+    }
+    return s_astStyleFiles[nRows - 1];
+}
+
+// A zeroed block of the file's length + 1 bytes (C allocator), so that the
+// text read into it is always terminated. A file that cannot be sized gives
+// an empty block.
+char* allocTextBlock(INT64 p_nLength)
+{
+    size_t nLength = p_nLength > 0 && p_nLength < 0x7FFFFFFF ? static_cast<size_t>(p_nLength) : 0;
+    return static_cast<char*>(calloc(nLength + 1, 1));
+}
+
+// Reads a whole text file into a fresh block; p_nResult gets loadFromFile's result.
+char* loadTextFile(const std::string& p_strFileName, int& p_nResult)
+{
+    INT64 nLength = getFileLen(p_strFileName.c_str());
+    char* szText = allocTextBlock(nLength);
+    p_nResult = -1;
+    if (szText)
+        p_nResult = loadFromFile(p_strFileName.c_str(), szText, nLength > 0 ? nLength : 0);
+    return szText;
+}
+
+// Copies a text into a fixed field, cut to the field with its terminator.
+void copyCut(char* p_szField, size_t p_nFieldSize, const std::string& p_strText)
+{
+    size_t nCopy = p_strText.size() < p_nFieldSize - 1 ? p_strText.size() : p_nFieldSize - 1;
+    memcpy(p_szField, p_strText.data(), nCopy);
+    p_szField[nCopy] = '\0';
+}
+
+}  // namespace
+
+int initSysConf(int p_nCameraID, const ModuleConfigure& p_objModuleConfigure, SysConfig* p_stSysConf)
+{
+    if (!SENSOR_CHECK(NULL != p_stSysConf))
+        return -1;
+
+    memset(p_stSysConf, 0, sizeof(*p_stSysConf));
+    ModuleConfig& stModule = p_stSysConf->moduleConfig;
+    copyCut(stModule.szReserved1, sizeof(stModule.szReserved1), "xxx");
+    copyCut(stModule.szReserved2, sizeof(stModule.szReserved2), "xxx");
+
+    stModule.nModuleId = p_objModuleConfigure.getModuleId();
+    // Texts longer than their fields are cut; the cut is reported so that a
+    // detail field lost at the end can be traced.
+    std::string strDetail = p_objModuleConfigure.getDetail();
+    std::string strParameters = p_objModuleConfigure.getParameters();
+    SENSOR_CHECK(strDetail.size() < sizeof(stModule.szDetail), "detail length(%u)\n",
+                 static_cast<unsigned>(strDetail.size()));
+    SENSOR_CHECK(strParameters.size() < sizeof(stModule.szParameters), "parameters length(%u)\n",
+                 static_cast<unsigned>(strParameters.size()));
+    copyCut(stModule.szDetail, sizeof(stModule.szDetail), strDetail);
+    copyCut(stModule.szParameters, sizeof(stModule.szParameters), strParameters);
+
+    p_stSysConf->nSchemeSum = DEFAULT_SCHEME_SUM;
+    getDetailFieldTou32(stModule.szDetail, "max_scheme", &p_stSysConf->nSchemeSum);
+
+    MachineInfo machineInfo;
+    SENSOR_CHECK_TEXT(SystemInfoParser::parseMachineInfo(SENSOR_MACHINE_INFO_FILE, machineInfo),
+                      "SystemInfoParser::parseMachineInfo(\"/mnt/mtd/code/factory_setting/machineinfo.ini\", "
+                      "machineInfo)");
+    p_stSysConf->nDeviceType = machineInfo.getDeviceType();
+    SENSOR_CHECK_TEXT(isAcceptedDeviceType(p_stSysConf->nDeviceType),
+                      "DeviceType::IPCAMERA == p_stSysConf->nDeviceType || "
+                      "DeviceType::FACE_DETECT == p_stSysConf->nDeviceType || "
+                      "DeviceType::VEHICLE_DETECT == p_stSysConf->nDeviceType || "
+                      "DeviceType::AIMULTI_OBJECT_DETECT == p_stSysConf->nDeviceType || "
+                      "DeviceType::IPDOME == p_stSysConf->nDeviceType || "
+                      "DeviceType::LPR == p_stSysConf->nDeviceType || "
+                      "DeviceType::IPP == p_stSysConf->nDeviceType || "
+                      "DeviceType::HUMAN_TEMPERATURE == p_stSysConf->nDeviceType || "
+                      "DeviceType::THERMAL_DEVICE == p_stSysConf->nDeviceType || "
+                      "DeviceType::THERMAL_DOUBLE_SENSOR_DEVICE == p_stSysConf->nDeviceType || "
+                      "DeviceType::FISHEYE == p_stSysConf->nDeviceType || "
+                      "DeviceType::DOMECORE == p_stSysConf->nDeviceType || "
+                      "DeviceType::THERMAL_DOUBLE_SENSOR_DOME_DEVICE == p_stSysConf->nDeviceType || "
+                      "DeviceType::DOMECORE_THERMAL_DEVICE == p_stSysConf->nDeviceType");
+
+    const StyleFileRow& stFiles = styleFilesFor(p_stSysConf->nDeviceType, p_nCameraID);
+    std::string strStyleFileName = stFiles.szStyleFile;
+    std::string strStyleDivFileName = stFiles.szDiversityFile;
+
+    int nResult = -1;
+    p_stSysConf->szUIStyle = loadTextFile(strStyleFileName, nResult);
+    SENSOR_CHECK_TEXT(nResult > 0,
+                      "loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, "
+                      "getFileLen(strStyleFileName.c_str())) > 0");
+
+    char* ui_styleDiversity = loadTextFile(strStyleDivFileName, nResult);
+    SENSOR_CHECK_TEXT(nResult > 0,
+                      "loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, "
+                      "getFileLen(strStyleDivFileName.c_str())) > 0");
+
+    SENSOR_CHECK(KTS_SUCCESS == mergeStyle(&p_stSysConf->moduleConfig, &p_stSysConf->szUIStyle, ui_styleDiversity));
+
+    free(ui_styleDiversity);
+    return KTS_SUCCESS;
+}
+
+void uinitSysConf(SysConfig* p_stSysConf)
+{
+    if (!p_stSysConf)
+        return;
+    // The released pointers are cleared, so that a second release finds
+    // nothing to free; the module copy, scheme count and device type stay
+    // for a reset that initialises again from them.
+    if (p_stSysConf->pstLanguage) {
+        for (u32 i = 0; i < p_stSysConf->nLanguageSum; ++i) {
+            LanguageConf& stLanguage = p_stSysConf->pstLanguage[i];
+            free(stLanguage.szCommonFile);
+            stLanguage.szCommonFile = nullptr;
+            free(stLanguage.szLanguageFile);
+            stLanguage.szLanguageFile = nullptr;
+        }
+    }
+    free(p_stSysConf->szUIStyle);
+    p_stSysConf->szUIStyle = nullptr;
+}
