@@ -29,6 +29,31 @@ public:
     const VideoStreamModule* videoModule() const { return m_c.m_pVideoStreamModule; }
     ISensorController& controller() { return m_c; }
 
+    // Parameter-store setup without init, for the store's own tests: installs
+    // caller-owned rows (schemeSum user rows, then the factory row) with
+    // keyValSum records each. removeStoreRows() must run before the
+    // controller is destroyed or initialised, so it never frees them.
+    void installStoreRows(KeyVal** rows, u32 schemeSum, u32 keyValSum)
+    {
+        m_c.m_ppUserKeyVal = rows;
+        m_c.m_stSysConf.nSchemeSum = schemeSum;
+        m_c.m_nKeyValSum = keyValSum;
+        m_c.m_pFctKeyVal = rows ? rows[schemeSum] : nullptr;
+    }
+    void removeStoreRows()
+    {
+        m_c.m_ppUserKeyVal = nullptr;
+        m_c.m_pFctKeyVal = nullptr;
+        m_c.m_nKeyValSum = 0;
+        m_c.m_stSysConf.nSchemeSum = 0;
+    }
+    void setSchemes(int cur, int last)
+    {
+        m_c.m_nCurScheme = cur;
+        m_c.m_nLastScheme = last;
+    }
+    KTMutex& mutex() { return m_c.m_objMutex; }
+
 private:
     ISensorController& m_c;
 };
