@@ -1,0 +1,283 @@
+// Initialisation, release and the return to factory settings of one channel.
+#include "sensorcontroller/ISensorController.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "SensorPaths.h"
+#include "diagnostics.h"
+#include "keycmd_table.h"
+#include "sensorcontroller/platform/DeviceType.h"
+#include "sensorcontroller/platform/GThread.h"
+#include "sensorcontroller/platform/SensorRoot.h"
+#include "sensorcontroller/platform/SyCommand.h"
+
+namespace {
+
+// The shell gets this long to delete the parameter files.
+const int SENSOR_DELETE_TIMEOUT_SEC = 30;
+
+// An LPR device is type 8 whose module does not say whether it has infrared.
+const char* const LPR_INFRARED_MARKERS[] = {"(isInfrared=0)", "(isInfrared=1)"};
+
+// The night scheme (1) of an LPR device, created when its file is missing.
+const KeyVal LPR_NIGHT_VALUES[] = {
+    {KEY_DN_MODE, 0},
+    {KEY_MAX_SHUTTER, 18},
+    {KEY_METER_AREA, 1},
+    {KEY_IR_MODE, 2},
+    {KEY_IR_MANUAL_STRG_NEAR, 40},
+};
+const int LPR_NIGHT_SCHEME = 1;
+
+// Boards whose small encoded streams cannot carry Beaway.
+const char* const BEAWAY_LIMITED_MODELS[] = {"Hi3516AV200", "Hi3516AV200Thermal"};
+const int BEAWAY_LIMITED_ENCODER = 1;
+const int BEAWAY_LIMITED_MAX_HEIGHT = 255;
+
+// Streams at these frame rates leave no room for wide dynamic range.
+const int WDR_EXCLUDED_FRAME_RATES[] = {50, 60};
+
+// Values of KEY_SCHEME_MODE.
+enum { SCHEME_MODE_SCHEDULE = 1, SCHEME_MODE_DAY_NIGHT = 2 };
+
+template <typename T, size_t N>
+size_t countOf(const T (&)[N])
+{
+    return N;
+}
+
+bool isLprDevice(const MachineInfo& p_objMachineInfo, const char* p_szDetail)
+{
+    DeviceType objDeviceType(p_objMachineInfo.getDeviceType());
+    if (DeviceType::LPR != objDeviceType.getDeviceTypeId())
+        return false;
+    for (size_t i = 0; i < countOf(LPR_INFRARED_MARKERS); ++i) {
+        if (strstr(p_szDetail, LPR_INFRARED_MARKERS[i]))
+            return false;
+    }
+    return true;
+}
+
+void setFirstValue(KeyVal* p_pRow, u32 p_nCount, u32 p_nKey, s32 p_nValue)
+{
+    for (u32 i = 0; i < p_nCount; ++i) {
+        if (p_pRow[i].key == p_nKey) {
+            p_pRow[i].value = p_nValue;
+            return;
+        }
+    }
+}
+
+bool isBeawayLimitedModel(const std::string& p_strModel)
+{
+    for (size_t i = 0; i < countOf(BEAWAY_LIMITED_MODELS); ++i) {
+        if (p_strModel == BEAWAY_LIMITED_MODELS[i])
+            return true;
+    }
+    return false;
+}
+
+bool excludesWdr(const AVStreamParam& p_objStream)
+{
+    for (size_t i = 0; i < countOf(WDR_EXCLUDED_FRAME_RATES); ++i) {
+        if (p_objStream.getFrameRate() == WDR_EXCLUDED_FRAME_RATES[i])
+            return true;
+    }
+    return false;
+}
+
+void formatSchemeFileName(char* p_szName, size_t p_nSize, int p_nCameraID, u32 p_nScheme)
+{
+    snprintf(p_szName, p_nSize, "%s", schemeFileName(p_nCameraID, static_cast<int>(p_nScheme)).c_str());
+}
+
+}  // namespace
+
+bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
+{
+    char szFileName[SENSOR_FILE_NAME_SIZE];
+    memset(szFileName, 0, sizeof(szFileName));
+    m_nFlags.fetch_or(initialising_flag);
+    m_nFlags.fetch_and(~static_cast<u32>(initialised_flag));
+
+    SENSOR_CHECK(KTS_SUCCESS == initSysConf(m_nCameraID,p_objModuleConfigure, &m_stSysConf));
+    const u32 nSchemeSum = m_stSysConf.nSchemeSum;
+
+    // The factory set is collected into a provisional array as large as the
+    // key-command map; the LPR scratch row gets the same room, so any row fits.
+    const u32 nFctCapacity = m_nKeyCmdNum;
+    m_pFctKeyVal = new KeyVal[nFctCapacity]();
+    m_pstKeyValLPR = new KeyVal[nFctCapacity]();
+
+    m_nKeyValSum = 0;
+    SENSOR_CHECK_TEXT(KTS_SUCCESS == getFctData(m_nCameraID, m_stSysConf.szUIStyle, m_pFctKeyVal, &m_nKeyValSum,
+                                                m_bShowWDRFalg, nFctCapacity),
+                      "KTS_SUCCESS == getFctData(m_nCameraID,m_stSysConf.szUIStyle, m_pFctKeyVal, "
+                      "&m_nKeyValSum,m_bShowWDRFalg)",
+                      "m_nKeyValSum(%d)\n", m_nKeyValSum);
+    if (!SENSOR_CHECK(m_nKeyValSum <= nFctCapacity, "m_nKeyValSum(%u) nFctCapacity(%u)\n", m_nKeyValSum,
+                      nFctCapacity))
+        m_nKeyValSum = nFctCapacity;
+
+    KeyVal* pRowBlock = new KeyVal[static_cast<size_t>(nSchemeSum + 1) * m_nKeyValSum]();
+    m_ppUserKeyVal = new KeyVal*[nSchemeSum + 1];
+    for (u32 i = 0; i <= nSchemeSum; ++i)
+        m_ppUserKeyVal[i] = pRowBlock + static_cast<size_t>(i) * m_nKeyValSum;
+    SENSOR_DBG("m_nKeyCmdNum(%d), m_nKeyValNum(%d)\n", m_nKeyCmdNum, m_nKeyValSum);
+
+    memcpy(m_ppUserKeyVal[nSchemeSum], m_pFctKeyVal, sizeof(KeyVal) * m_nKeyValSum);
+    delete[] m_pFctKeyVal;
+    m_pFctKeyVal = m_ppUserKeyVal[nSchemeSum];
+
+    // Files of another layout cannot be read by position: drop them all.
+    u32 nLocalVersion = 0;
+    if (KTS_SUCCESS != getVersion(&nLocalVersion) || nLocalVersion != m_nVersion) {
+        SENSOR_WARN("check the sensor version,   local(%u) --> libsensordll.so(%u), source the cmd: "
+                    SENSOR_DELETE_PARAM_FILES_COMMAND "\n",
+                    nLocalVersion, m_nVersion);
+        sy_system(SENSOR_DELETE_PARAM_FILES_COMMAND, SENSOR_DELETE_TIMEOUT_SEC);
+    }
+
+    MachineInfo objMachineInfo;
+    SystemInfoParser::parseMachineInfo(SENSOR_MACHINE_INFO_FILE, objMachineInfo);
+    if (isLprDevice(objMachineInfo, m_stSysConf.moduleConfig.szDetail))
+        m_bLPRMode = true;
+
+    for (u32 s = 0; s < nSchemeSum; ++s) {
+        formatSchemeFileName(szFileName, sizeof(szFileName), m_nCameraID, s);
+        if (!pathExists(szFileName)) {
+            if (m_bLPRMode && LPR_NIGHT_SCHEME == static_cast<int>(s)) {
+                memcpy(m_pstKeyValLPR, m_pFctKeyVal, sizeof(KeyVal) * m_nKeyValSum);
+                for (size_t i = 0; i < countOf(LPR_NIGHT_VALUES); ++i)
+                    setFirstValue(m_pstKeyValLPR, m_nKeyValSum, LPR_NIGHT_VALUES[i].key, LPR_NIGHT_VALUES[i].value);
+                keyValToFile(szFileName, m_pstKeyValLPR, m_nKeyValSum);
+            } else {
+                // Every file made from the factory row after this one carries mode 0 too.
+                if (!m_bLPRMode && 0 == s)
+                    setKeyValToCache(nSchemeSum, KEY_SCHEME_MODE, 0, true);
+                keyValToFile(szFileName, m_pFctKeyVal, m_nKeyValSum);
+            }
+        }
+        // A file shorter than the row leaves the rest of the row at its factory values.
+        memcpy(m_ppUserKeyVal[s], m_pFctKeyVal, sizeof(KeyVal) * m_nKeyValSum);
+        keyValFromFile(szFileName, m_ppUserKeyVal[s], m_nKeyValSum);
+
+        if (0 == s) {
+            u32 nSchemeMode = 0;
+            if (-1 != getKeyValFromCache(0, KEY_SCHEME_MODE, nSchemeMode)) {
+                m_bScheduleMode = SCHEME_MODE_SCHEDULE == nSchemeMode;
+                m_bDayNightMode = SCHEME_MODE_DAY_NIGHT == nSchemeMode;
+            }
+        }
+    }
+
+    SENSOR_CHECK(KTS_SUCCESS == setVersion(m_nVersion), "m_nVersion(%d)\n", m_nVersion);
+
+    m_pKeyCmdMap = new keycmd[m_nKeyCmdNum];
+    m_nKeyCmdNum = buildKeyCmdMap(m_pKeyCmdMap, m_nKeyCmdNum);
+
+    m_pstKeyValTmp = new KeyVal[m_nKeyValSum]();
+
+    if (!m_bDayNightMode && !m_bScheduleMode)
+        switch_to(0, false);
+
+    sensorThread();
+
+    SENSOR_CHECK(m_pSensorThread->start());
+
+    m_bShowWDRFalg = true;
+    setshowBeawayFalg(true);
+    // Without a video module there are no streams to rule anything out.
+    std::vector<AVStreamParam> vecStreams;
+    if (nullptr != m_pVideoStreamModule)
+        m_pVideoStreamModule->getAVStreamParams(vecStreams);
+    const bool bBeawayLimitedModel = isBeawayLimitedModel(objMachineInfo.getHardwareModel());
+    for (size_t i = 0; i < vecStreams.size(); ++i) {
+        const AVStreamParam& objStream = vecStreams[i];
+        if (excludesWdr(objStream))
+            m_bShowWDRFalg = false;
+        if (bBeawayLimitedModel && BEAWAY_LIMITED_ENCODER == objStream.getVideoEncoderType() &&
+            objStream.getVideoHeight() <= BEAWAY_LIMITED_MAX_HEIGHT)
+            setshowBeawayFalg(false);
+    }
+
+    m_nFlags.fetch_and(~static_cast<u32>(initialising_flag));
+    m_nFlags.fetch_or(initialised_flag);
+    SENSOR_DBG("ISensorController::initSensor  success\n");
+    return true;
+}
+
+void ISensorController::uinit()
+{
+    if (0 == (m_nFlags.load() & initialised_flag))
+        return;
+    m_nFlags.fetch_or(uninitialising_flag);
+
+    // The worker uses the storage released below.
+    SENSOR_CHECK(m_pSensorThread->stop());
+
+    delete[] m_pstKeyValTmp;
+    m_pstKeyValTmp = nullptr;
+    delete[] m_pKeyCmdMap;
+    m_pKeyCmdMap = nullptr;
+    if (nullptr != m_ppUserKeyVal) {
+        delete[] m_ppUserKeyVal[0];  // row 0 starts the block that holds every row
+        delete[] m_ppUserKeyVal;
+        m_ppUserKeyVal = nullptr;
+    }
+    delete[] m_pstKeyValLPR;
+    m_pstKeyValLPR = nullptr;
+
+    uinitSysConf(&m_stSysConf);
+
+    m_nParamMode = 1;
+    m_nLastScheme = m_nCurScheme = -1;
+    m_nKeyValSum = 0;
+    m_pFctKeyVal = nullptr;
+    m_nFlags.fetch_and(~static_cast<u32>(uninitialising_flag | initialised_flag));
+}
+
+bool ISensorController::resetParameters()
+{
+    KTMutexManager guard(m_objMutex, __FILE__, __LINE__);
+    SENSOR_DBG("resetting\n");
+    // Without init there is neither a factory row to apply nor a configuration to start again from.
+    if (!SENSOR_CHECK(0 != (m_nFlags.load() & initialised_flag), "m_nFlags(0x%x)\n", m_nFlags.load()))
+        return false;
+    m_nFlags.fetch_or(resetting_flag);
+
+    SENSOR_CHECK(KTS_SUCCESS == switch_to(m_stSysConf.nSchemeSum), "m_stSysConf.nSchemeSum(%d)\n",
+                 m_stSysConf.nSchemeSum);
+    sy_system(SENSOR_DELETE_PARAM_FILES_COMMAND, SENSOR_DELETE_TIMEOUT_SEC);
+
+    uinit();
+
+    // uinit keeps the module texts, so the last configuration can be rebuilt from them.
+    ModuleConfigure objModuleConfigure;
+    objModuleConfigure.setModuleId(m_stSysConf.moduleConfig.nModuleId);
+    objModuleConfigure.setParameters(m_stSysConf.moduleConfig.szParameters);
+    objModuleConfigure.setDetail(m_stSysConf.moduleConfig.szDetail);
+    if (g_nDebugLevel.load() > 5) {
+        MachineInfo objMachineInfo;
+        SystemInfoParser::parseMachineInfo(SENSOR_MACHINE_INFO_FILE, objMachineInfo);
+        std::vector<ModuleConfigure> listModuleConfigure;
+        ModuleConfigureParser::parse(SENSOR_MODULE_CONFIG_FILE, objMachineInfo.getHardwareModel(),
+                                     objMachineInfo.getHardwareCode(), listModuleConfigure);
+        // A file without a configuration for this board keeps the last one.
+        if (SENSOR_CHECK(!listModuleConfigure.empty(), "file(%s)\n", SENSOR_MODULE_CONFIG_FILE)) {
+            objModuleConfigure.setModuleId(listModuleConfigure[0].getModuleId());
+            objModuleConfigure.setParameters(listModuleConfigure[0].getParameters());
+            objModuleConfigure.setDetail(listModuleConfigure[0].getDetail());
+        }
+    }
+
+    SENSOR_CHECK(init(objModuleConfigure));
+
+    m_nCurScheme = 0;
+    m_nFlags.fetch_and(~static_cast<u32>(resetting_flag));
+    return true;
+}

@@ -1,0 +1,64 @@
+// The host's ways back: one key's recorded value, the focus and exposure
+// modes, or the whole current scheme as its parameter file holds it.
+#include "sensorcontroller/ISensorController.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "SensorPaths.h"
+#include "diagnostics.h"
+
+int ISensorController::restore(int p_nKey)
+{
+    KTMutexManager guard(m_objMutex, __FILE__, __LINE__);
+    SENSOR_DBG("p_nKey(%d)\n", p_nKey);
+
+    int nPos = -1;
+    // No current row before the first switch: nothing to restore from.
+    KeyVal* pRow = (nullptr != m_ppUserKeyVal && static_cast<u32>(m_nCurScheme) <= m_stSysConf.nSchemeSum)
+                       ? m_ppUserKeyVal[m_nCurScheme]
+                       : nullptr;
+    for (u32 i = 0; nullptr != pRow && i < m_nKeyValSum; ++i) {
+        if (pRow[i].key == static_cast<u32>(p_nKey)) {
+            nPos = static_cast<int>(i);
+            break;
+        }
+    }
+    if (!SENSOR_CHECK(-1 != nPos, "restore key(%d) failed! make sure it is sensor ui key \n", p_nKey))
+        return -1;
+    // The row's own record: a handler that rewrites the value changes the row.
+    return setParameters(&pRow[nPos], 1, false);
+}
+
+bool ISensorController::restoreAeMode()
+{
+    if (0 != restore(KEY_AUTO_FOCUS_MODE))
+        return false;
+    return 0 == restore(KEY_EXPOSE_MODE);
+}
+
+bool ISensorController::resetToLastParameters()
+{
+    SENSOR_DBG("");
+    KTMutexManager guard(m_objMutex, __FILE__, __LINE__);
+    if (static_cast<u32>(m_nCurScheme) >= m_stSysConf.nSchemeSum)
+        return true;
+
+    char szFileName[SENSOR_FILE_NAME_SIZE];
+    memset(szFileName, 0, sizeof(szFileName));
+    snprintf(szFileName, sizeof(szFileName), "%s", schemeFileName(m_nCameraID, m_nCurScheme).c_str());
+
+    // The reader leaves records it cannot fill as they were, and those must
+    // not reach the processor or the row: a missing or short file restores nothing.
+    const INT64 nFileLen = getFileLen(szFileName);
+    const INT64 nRowLen = static_cast<INT64>(sizeof(KeyVal)) * m_nKeyValSum;
+    if (!SENSOR_CHECK(nFileLen >= nRowLen, "file_name(%s) nFileLen(%lld) row(%lld)\n", szFileName,
+                      static_cast<long long>(nFileLen), static_cast<long long>(nRowLen)))
+        return false;
+
+    m_nFlags.fetch_or(restoring_flag);
+    keyValFromFile(szFileName, m_pstKeyValTmp, m_nKeyValSum);
+    const int nRet = setParameters(m_pstKeyValTmp, m_nKeyValSum, true);
+    m_nFlags.fetch_and(~static_cast<u32>(restoring_flag));
+    return KTS_SUCCESS == nRet;
+}

@@ -1,0 +1,240 @@
+// Parameter schemes: host switches, the scheme mode, and the worker's pass
+// that switches by time window, by day/night state, or (LPR) by both.
+#include "sensorcontroller/ISensorController.h"
+
+#include <string.h>
+
+#include "diagnostics.h"
+#include "sensorcontroller/platform/KTDeviceTime.h"
+#include "sensorcontroller/platform/QuorelTime.h"
+
+namespace {
+
+// A reset, a restore or a switch is running: no scheme change may start.
+const u32 SCHEME_BUSY_FLAGS = resetting_flag | restoring_flag | switching_flag;
+
+// The host's switches poll the busy bits this often, and at most this many
+// times. Every switch, restore and reset runs under the controller's lock,
+// which the waiting host operation holds, so a bit seen here can only come
+// from an unlocked caller; it is either gone within a few polls or stuck,
+// and a stuck bit must not keep the lock held for ever.
+const long SCHEME_BUSY_POLL_MICROSECONDS = 500000;
+const int SCHEME_BUSY_POLL_LIMIT = 10;
+
+// Records 1 to 4 of every row are the scheme's time window.
+enum { SCHEME_POS_START_HOUR = 1, SCHEME_POS_START_MIN, SCHEME_POS_END_HOUR, SCHEME_POS_END_MIN };
+
+bool schemeBusy(const std::atomic<u32>& p_nFlags)
+{
+    return 0 != (p_nFlags.load() & SCHEME_BUSY_FLAGS);
+}
+
+// true once the busy bits are clear; false when they stay set past the limit.
+bool waitUntilSchemeIdle(const std::atomic<u32>& p_nFlags)
+{
+    for (int nPoll = 0; schemeBusy(p_nFlags); ++nPoll) {
+        if (nPoll >= SCHEME_BUSY_POLL_LIMIT)
+            return false;
+        QuorelTime::wait(QuorelTime(0, SCHEME_BUSY_POLL_MICROSECONDS));
+    }
+    return true;
+}
+
+// The pass takes the lock with TryLock; this gives it back however the pass ends.
+class PassLock {
+public:
+    explicit PassLock(KTMutex& p_objMutex) : m_objMutex(p_objMutex) {}
+    ~PassLock() { m_objMutex.Unlock(__FILE__, __LINE__); }
+    PassLock(const PassLock&) = delete;
+    PassLock& operator=(const PassLock&) = delete;
+
+private:
+    KTMutex& m_objMutex;
+};
+
+u32 windowTime(const KeyVal* p_pRow, int p_nHourPos, int p_nMinPos)
+{
+    return static_cast<u32>(p_pRow[p_nHourPos].value) * 100 + static_cast<u32>(p_pRow[p_nMinPos].value);
+}
+
+}  // namespace
+
+int ISensorController::switch_to(int p_nScheme, bool p_bApplyAll)
+{
+    SENSOR_DBG("switch_to(): %d -> %d\n", m_nCurScheme, p_nScheme);
+    // Before init (or with a target past the factory row) there is no row to apply.
+    if (!SENSOR_CHECK(nullptr != m_ppUserKeyVal && p_nScheme >= 0 &&
+                          static_cast<u32>(p_nScheme) <= m_stSysConf.nSchemeSum,
+                      "p_nScheme(%d)\n", p_nScheme))
+        return -1;
+
+    m_nFlags.fetch_or(switching_flag);
+    m_nLastScheme = m_nCurScheme;
+    m_nCurScheme = p_nScheme;
+    if (p_bApplyAll) {
+        setParameters(m_ppUserKeyVal[p_nScheme], m_nKeyValSum, false);
+    } else {
+        SENSOR_CHECK(KTS_SUCCESS == setParameters(m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum, true),
+                     "m_nCurScheme(%d) m_nKeyValSum(%d)\n", m_nCurScheme, m_nKeyValSum);
+    }
+    m_nFlags.fetch_and(~static_cast<u32>(switching_flag));
+    return 0;
+}
+
+bool ISensorController::setParamScheme(int p_nScheme)
+{
+    KTMutexManager guard(m_objMutex, __FILE__, __LINE__);
+    if (!SENSOR_CHECK(p_nScheme >= 0 && (u32)p_nScheme <= m_stSysConf.nSchemeSum, "p_nScheme(%d)\n", p_nScheme))
+        return false;
+    if (!SENSOR_CHECK_TEXT(waitUntilSchemeIdle(m_nFlags), "0 == (m_nFlags & 0x38)", "m_nFlags(0x%x)\n",
+                           m_nFlags.load()))
+        return false;
+    switch_to(p_nScheme, false);
+    return true;
+}
+
+bool ISensorController::getParamScheme(int& p_nScheme)
+{
+    KTMutexManager guard(m_objMutex, __FILE__, __LINE__);
+    p_nScheme = m_nCurScheme;
+    return true;
+}
+
+bool ISensorController::setParamMode(int p_nMode)
+{
+    KTMutexManager guard(m_objMutex, __FILE__, __LINE__);
+    SENSOR_CHECK(0 == p_nMode || 1 == p_nMode, "p_nMode(%d)\n", p_nMode);
+    if (!SENSOR_CHECK_TEXT(waitUntilSchemeIdle(m_nFlags), "0 == (m_nFlags & 0x38)", "m_nFlags(0x%x)\n",
+                           m_nFlags.load()))
+        return false;
+    m_nParamMode = p_nMode;
+    return true;
+}
+
+bool ISensorController::getParamMode(int& p_nMode)
+{
+    KTMutexManager guard(m_objMutex, __FILE__, __LINE__);
+    p_nMode = m_nParamMode;
+    return true;
+}
+
+int ISensorController::judgeCurScheme(int& nScheme, int& nSchedule)
+{
+    u16 fields[KTDeviceTime::FIELD_COUNT];
+    memset(fields, 0, sizeof(fields));
+    KTDeviceTime::getCurrentTime(fields);
+    const u32 nNow = static_cast<u32>(fields[KTDeviceTime::HOUR]) * 100 + fields[KTDeviceTime::MINUTE];
+
+    nSchedule = 0;
+    // A row too short to hold a window matches nothing.
+    if (nullptr != m_ppUserKeyVal && m_nKeyValSum > SCHEME_POS_END_MIN) {
+        for (u32 s = 0; s < m_stSysConf.nSchemeSum; ++s) {
+            const KeyVal* pRow = m_ppUserKeyVal[s];
+            const u32 nStart = windowTime(pRow, SCHEME_POS_START_HOUR, SCHEME_POS_START_MIN);
+            const u32 nEnd = windowTime(pRow, SCHEME_POS_END_HOUR, SCHEME_POS_END_MIN);
+            // Half-open: a scheme ending at 18:00 is not current at 18:00.
+            if (nStart <= nNow && nNow < nEnd) {
+                nScheme = static_cast<int>(s);
+                nSchedule = 1;
+                return 0;
+            }
+        }
+    }
+    nScheme = 0;
+    return 0;
+}
+
+int ISensorController::LPR_switch_to(int p_nScheme)
+{
+    if (!SENSOR_CHECK(nullptr != m_ppUserKeyVal && nullptr != m_pstKeyValLPR && p_nScheme >= 0 &&
+                          static_cast<u32>(p_nScheme) <= m_stSysConf.nSchemeSum,
+                      "p_nScheme(%d)\n", p_nScheme))
+        return -1;
+
+    m_nFlags.fetch_or(switching_flag);
+    m_nLastScheme = m_nCurScheme;
+    m_nCurScheme = p_nScheme;
+    // The LPR scratch row was sized for the whole factory set, so a row always fits.
+    memcpy(m_pstKeyValLPR, m_ppUserKeyVal[p_nScheme], sizeof(KeyVal) * m_nKeyValSum);
+    // Outside the windows the row goes out with the day/night mode 0, whatever it records.
+    for (u32 i = 0; i < m_nKeyValSum; ++i) {
+        if (KEY_DN_MODE == m_pstKeyValLPR[i].key) {
+            m_pstKeyValLPR[i].value = 0;
+            break;
+        }
+    }
+    setParameters(m_pstKeyValLPR, m_nKeyValSum, false);
+    m_nFlags.fetch_and(~static_cast<u32>(switching_flag));
+    return 0;
+}
+
+bool ISensorController::getDNState(int& p_nState)
+{
+    return 0 == doIaCmd(IA_CMD_DN_STATE, IA_CMD_OPT_GET, &p_nState);
+}
+
+int ISensorController::sensorThread()
+{
+    if (0 == (m_nFlags.load() & resetting_flag))
+        QuorelTime::wait(QuorelTime(1, 0));
+
+    // The whole pass runs under the controller's lock, so no host operation
+    // sees a half-applied switch. It never waits for the lock: a reset holds
+    // it while it stops this thread, and the next pass tries again anyway.
+    if (!m_objMutex.TryLock(__FILE__, __LINE__))
+        return 0;
+    PassLock unlockAtEnd(m_objMutex);
+
+    if (0 == m_nParamMode)
+        return 0;
+
+    if (m_bDayNightMode) {
+        int nState = 0;
+        getDNState(nState);
+        int nScheme = 0 == nState ? 0 : 1;
+        if (nScheme == m_nCurScheme || schemeBusy(m_nFlags))
+            return 0;
+        SENSOR_DBG("SCHEME: auto switch_to(%d)\n", nScheme);
+        switch_to(nScheme, false);
+        return 0;
+    }
+
+    if (!m_bScheduleMode)
+        return 0;
+
+    int nScheme = 0;
+    int nSchedule = 0;
+    judgeCurScheme(nScheme, nSchedule);
+
+    if (!m_bLPRMode) {
+        if (nScheme == m_nCurScheme || schemeBusy(m_nFlags))
+            return 0;
+        SENSOR_DBG("SCHEME: auto switch_to(%d)\n", nScheme);
+        switch_to(nScheme, false);
+        return 0;
+    }
+
+    if (0 == nSchedule) {
+        int nState = 0;
+        getDNState(nState);
+        nScheme = 0 == nState ? 0 : 1;
+        if (nSchedule == m_nLastSchedule && nScheme == m_nCurScheme)
+            return 0;
+        if (schemeBusy(m_nFlags))
+            return 0;
+        LPR_switch_to(nScheme);
+        m_nLastSchedule = 0;
+        return 0;
+    }
+
+    if (nSchedule == m_nLastSchedule && nScheme == m_nCurScheme)
+        return 0;
+    if (schemeBusy(m_nFlags))
+        return 0;
+    SENSOR_DBG("SCHEME: auto switch_to(%d)\n", nScheme);
+    // LPR_switch_to records nothing, so the rows no longer tell what the
+    // processor holds: entering a window sends the whole row.
+    switch_to(nScheme, m_nLastSchedule != nSchedule);
+    m_nLastSchedule = 1;
+    return 0;
+}
