@@ -26,6 +26,9 @@ public:
     bool dayNightMode() const { return m_c.m_bDayNightMode; }
     bool showWDR() const { return m_c.m_bShowWDRFalg; }
     bool threadRunning() const;
+    // Stops the worker so that a test runs every scheme pass itself
+    // (sensorThread() on the test thread); uinit stops it again harmlessly.
+    bool stopWorker();
     const VideoStreamModule* videoModule() const { return m_c.m_pVideoStreamModule; }
     ISensorController& controller() { return m_c; }
 

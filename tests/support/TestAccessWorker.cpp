@@ -1,0 +1,8 @@
+#include "TestAccess.h"
+
+#include "sensorcontroller/platform/GThread.h"
+
+bool ISensorControllerTestAccess::stopWorker()
+{
+    return m_c.m_pSensorThread && m_c.m_pSensorThread->stop();
+}
