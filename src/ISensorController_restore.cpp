@@ -57,8 +57,10 @@ bool ISensorController::resetToLastParameters()
         return false;
 
     m_nFlags.fetch_or(restoring_flag);
-    keyValFromFile(szFileName, m_pstKeyValTmp, m_nKeyValSum);
-    const int nRet = setParameters(m_pstKeyValTmp, m_nKeyValSum, true);
+    int nRet = keyValFromFile(szFileName, m_pstKeyValTmp, m_nKeyValSum);
+    // A read that failed half-way (it reports itself) is not applied either.
+    if (KTS_SUCCESS == nRet)
+        nRet = setParameters(m_pstKeyValTmp, m_nKeyValSum, true);
     m_nFlags.fetch_and(~static_cast<u32>(restoring_flag));
     return KTS_SUCCESS == nRet;
 }
