@@ -81,6 +81,13 @@ bool KTFile::open(const std::string& p_strPath, int p_nMode)
     const int fd = ::open(target.c_str(), flags, 0644);
     if (fd < 0)
         return false;
+    // A folder opens for reading on Linux but is no byte file: refuse it here
+    // rather than fail later at the first read.
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || S_ISDIR(opened.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     if (replace) {
         struct stat old;
         if (stat(path.c_str(), &old) == 0)

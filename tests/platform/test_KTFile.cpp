@@ -64,6 +64,7 @@ TEST_F(KTFileTest, OpenCreatesTheFileButNoFolder)
     EXPECT_FALSE(file.open("/mnt/mtd/absent/folder/x.cfg", KTFile::modeWrite));
     EXPECT_FALSE(root.exists("/mnt/mtd/absent"));
     EXPECT_FALSE(file.open("/mnt/mtd/absent.cfg", KTFile::modeRead));
+    EXPECT_FALSE(file.open("/mnt/mtd/code/config_file", KTFile::modeRead));  // a folder is no byte file
     EXPECT_FALSE(file.isOpen());
     EXPECT_EQ(-1, file.getLength());
     char byte;
