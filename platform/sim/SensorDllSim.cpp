@@ -260,6 +260,7 @@ public:
     }
 
     std::mutex m_mutex;
+    Channel m_channels[kChannelCount];
 
     void resetLocked()
     {
@@ -629,10 +630,6 @@ private:
         return 0;
     }
 
-public:
-    Channel m_channels[kChannelCount];
-
-private:
     std::map<int, size_t> m_rowOf;
     std::vector<Failure> m_failures;
     std::vector<CallRecord> m_log;  // ring of kCallLogCapacity
