@@ -26,7 +26,7 @@ enum class Payload {
     CmdList       // dnaCmdList (get only)
 };
 
-struct CommandSpec {
+struct CommandInfo {
     int cmd;
     Payload payload;
     bool readOnly;
@@ -35,7 +35,7 @@ struct CommandSpec {
 };
 
 // clang-format off
-const CommandSpec kCommands[] = {
+const CommandInfo kCommands[] = {
     {16,   Payload::Word, false, 0,     "expose mode"},
     {34,   Payload::Word, false, 50,    "brightness"},
     {49,   Payload::Word, false, 8,     "max shutter"},
@@ -178,7 +178,7 @@ const CommandSpec kCommands[] = {
 // clang-format on
 const size_t kCommandCount = sizeof(kCommands) / sizeof(kCommands[0]);
 
-struct RangeSpec {
+struct DefaultRange {
     int cmd;
     s32 defaultValue;
     std::vector<s32> items;
@@ -186,9 +186,9 @@ struct RangeSpec {
 
 // The commands whose ranges depend on the mounted sensor and lens; 4112
 // lists exactly these by default.
-const std::vector<RangeSpec>& defaultRanges()
+const std::vector<DefaultRange>& defaultRanges()
 {
-    static const std::vector<RangeSpec> kRanges = {
+    static const std::vector<DefaultRange> kRanges = {
         {16, 0, {0, 1, 2, 3}},
         {49, 8, {2, 4, 6, 8, 10, 12, 14, 16, 18, 20}},
         {50, 10, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24}},
@@ -270,12 +270,12 @@ public:
             ch.execStatus.assign(kCommandCount, 0);
             for (size_t i = 0; i < kCommandCount; ++i)
                 ch.values[i] = kCommands[i].initial;
-            for (const RangeSpec& spec : defaultRanges()) {
-                Range& range = ch.ranges[spec.cmd];
-                range.defaultValue = spec.defaultValue;
-                range.items = spec.items;
-                range.reportedCount = static_cast<u32>(spec.items.size());
-                ch.dynamicCmds.push_back(static_cast<u32>(spec.cmd));
+            for (const DefaultRange& info : defaultRanges()) {
+                Range& range = ch.ranges[info.cmd];
+                range.defaultValue = info.defaultValue;
+                range.items = info.items;
+                range.reportedCount = static_cast<u32>(info.items.size());
+                ch.dynamicCmds.push_back(static_cast<u32>(info.cmd));
             }
             ch.dynamicReported = static_cast<u32>(ch.dynamicCmds.size());
             ch.versionText = kDefaultVersionText;
@@ -371,7 +371,7 @@ public:
 private:
     // Words the value pointer carries for this command and option, and
     // whether they form a record worth copying into the log.
-    static size_t payloadWords(const CommandSpec& spec, int option, bool& bRecord)
+    static size_t payloadWords(const CommandInfo& info, int option, bool& bRecord)
     {
         bRecord = false;
         if (IA_CMD_OPT_GET_PARAM_RNAGE == option) {
@@ -381,7 +381,7 @@ private:
         if (IA_CMD_OPT_SET != option && IA_CMD_OPT_GET != option)
             return 1;
         bool bSet = IA_CMD_OPT_SET == option;
-        switch (spec.payload) {
+        switch (info.payload) {
         case Payload::Word:
             return 1;
         case Payload::DnThr:
@@ -447,12 +447,12 @@ private:
         if (!pValue)
             return kErrArgument;
         Channel& ch = *pCh;
-        const CommandSpec& spec = kCommands[nRow];
+        const CommandInfo& info = kCommands[nRow];
         switch (option) {
         case IA_CMD_OPT_SET:
-            return doSet(ch, spec, static_cast<size_t>(nRow), pValue);
+            return doSet(ch, info, static_cast<size_t>(nRow), pValue);
         case IA_CMD_OPT_GET:
-            return doGet(ch, spec, static_cast<size_t>(nRow), pValue);
+            return doGet(ch, info, static_cast<size_t>(nRow), pValue);
         case IA_CMD_OPT_GET_PARAM_RNAGE:
             return doRange(ch, cmd, pValue);
         case IA_CMD_OPT_CORRECT_PARAM:
@@ -474,16 +474,16 @@ private:
         return it != ch.ranges.end() && 0 == it->second.type ? &it->second : nullptr;
     }
 
-    int doSet(Channel& ch, const CommandSpec& spec, size_t nRow, const void* pValue)
+    int doSet(Channel& ch, const CommandInfo& info, size_t nRow, const void* pValue)
     {
-        if (spec.readOnly)
+        if (info.readOnly)
             return kErrUnsupported;
-        switch (spec.payload) {
+        switch (info.payload) {
         case Payload::DnThr: {
             dn_thr_st st;
             memcpy(&st, pValue, sizeof(st));
             // The thresholds always travel together; the sensitivity alone.
-            if (kCmdDnSensitivity == spec.cmd) {
+            if (kCmdDnSensitivity == info.cmd) {
                 value(ch, kCmdDnSensitivity) = static_cast<s32>(st.dn_sensitivity);
             } else {
                 value(ch, kCmdDnThrD2n) = static_cast<s32>(st.d2n_thr);
@@ -516,7 +516,7 @@ private:
         case Payload::Word: {
             s32 v;
             memcpy(&v, pValue, sizeof(v));
-            const Range* pList = valueList(ch, spec.cmd);
+            const Range* pList = valueList(ch, info.cmd);
             if (pList && !allowed(*pList, v))
                 return kErrNotAllowed;
             ch.values[nRow] = v;
@@ -529,9 +529,9 @@ private:
         return kErrUnsupported;
     }
 
-    int doGet(Channel& ch, const CommandSpec& spec, size_t nRow, void* pValue)
+    int doGet(Channel& ch, const CommandInfo& info, size_t nRow, void* pValue)
     {
-        switch (spec.payload) {
+        switch (info.payload) {
         case Payload::VersionText: {
             char buf[kVersionTextSize];  // kVersionTextSize bytes, the caller's buffer size
             memset(buf, 0, sizeof(buf));
@@ -563,7 +563,7 @@ private:
         case Payload::DnTime:
             break;
         }
-        if (IA_CMD_DN_STATE == spec.cmd)
+        if (IA_CMD_DN_STATE == info.cmd)
             ch.values[nRow] = dayNightState(ch);
         memcpy(pValue, &ch.values[nRow], sizeof(s32));
         return 0;
