@@ -140,7 +140,7 @@ void preferStyleValue(TiXmlElement* p_pRoot, int p_nIndex, int p_nCmd, ia_dynami
     if (DNA_TAKE_PROCESSOR_DEFAULT == nVal)
         return;
     u32 nItems = boundedItemCount(dnaParamList);
-    printf("dnaCmdList.cmd_list[%d] = dnaParamList.items_cnt(%d)\n", p_nIndex, static_cast<int>(nItems));
+    printf("dnaCmdList.cmd_list[%d] = dnaParamList.items_cnt(%d)\n", p_nIndex, static_cast<int>(dnaParamList.items_cnt));
     for (u32 j = 0; j < nItems; ++j) {
         printf(" dnaParamList.item[%d] = %d nVal = %d \n", static_cast<int>(j), dnaParamList.item[j], nVal);
         if (dnaParamList.item[j] == nVal) {
