@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "RecordingVideoModule.h"
+#include "SampleTree.h"
 #include "TestAccess.h"
 #include "TestRoot.h"
 #include "sensorcontroller/ISensorController.h"
+#include "sensorcontroller/sim/SensorDllSim.h"
 
 using namespace sensortest;
 
@@ -339,6 +342,59 @@ TEST_F(ParameterStore, ARowTooShortToHoldAWindowIsNeverSaved)
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(contains(out, "m_nCurScheme(0) m_nKeyValSum(4)")) << out;
     EXPECT_FALSE(root.exists("/mnt/mtd/code/config_file/sensor0.cfg"));
+}
+
+// The host's path: init, a recorded change, flush; the file is the row, byte
+// for byte, and the next start reads it back.
+TEST(ParameterStoreHost, FlushedRowSurvivesARestartByteForByte)
+{
+    TestRoot root;
+    sensordll_sim::reset();
+    installSampleTree(root, "box");
+    std::filesystem::create_directories(root.path("/mnt/mtd/code/config_file"));  // present on every camera
+    RecordingVideoModule video;
+    const std::string file = "/mnt/mtd/code/config_file/sensor0.cfg";
+    {
+        ISensorController controller;
+        controller.setChannelID(1);
+        controller.setVideoStreamModule(&video);
+        ASSERT_TRUE(controller.init(makeModule("(max_scheme=4)")));
+        ISensorControllerTestAccess access(controller);
+        ASSERT_EQ(0, access.curScheme());
+        ASSERT_EQ(0, controller.setParameter(KEY_BRIGHTNESS, 61, true));
+        ASSERT_EQ(0, controller.flush());
+
+        const std::string bytes = root.read(file);
+        const u32 count = access.keyValSum();
+        ASSERT_GT(count, 5u);
+        ASSERT_EQ(8u * count, bytes.size());
+        auto word = [&bytes](size_t at) {
+            const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+            return static_cast<u32>(b[0]) | static_cast<u32>(b[1]) << 8 | static_cast<u32>(b[2]) << 16 |
+                   static_cast<u32>(b[3]) << 24;
+        };
+        const KeyVal* row = access.row(0);
+        bool brightnessSeen = false;
+        for (u32 i = 0; i < count; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(row[i].key, word(8 * i));
+            EXPECT_EQ(static_cast<u32>(row[i].value), word(8 * i + 4));
+            if (!brightnessSeen && KEY_BRIGHTNESS == word(8 * i)) {
+                brightnessSeen = true;
+                EXPECT_EQ(61u, word(8 * i + 4));
+            }
+        }
+        EXPECT_TRUE(brightnessSeen);
+        controller.uinit();
+    }
+    ISensorController again;
+    again.setChannelID(1);
+    again.setVideoStreamModule(&video);
+    ASSERT_TRUE(again.init(makeModule("(max_scheme=4)")));
+    int value = 0;
+    EXPECT_TRUE(again.getParameter(KEY_BRIGHTNESS, value));
+    EXPECT_EQ(61, value);
+    again.uinit();
 }
 
 }  // namespace
