@@ -56,6 +56,8 @@ public:
         m_c.m_nLastScheme = last;
     }
     KTMutex& mutex() { return m_c.m_objMutex; }
+    // The host's lens lock, without going through the lens controls.
+    void setLensLock(bool on) { m_c.m_objZoomFocusParam.setLockZoomFocusEnable(on); }
 
 private:
     ISensorController& m_c;
