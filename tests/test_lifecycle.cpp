@@ -1,0 +1,370 @@
+// init, uinit and the return to factory settings, as a host drives them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ControllerHarness.h"
+#include "sensorcontroller/sim/SensorDllSim.h"
+
+using namespace sensortest;
+
+namespace {
+
+const char* const kStampFile = "/mnt/mtd/code/config_file/ktsversion.cfg";
+
+std::string stampBytes(u32 version)
+{
+    return std::string(reinterpret_cast<const char*>(&version), sizeof(version));
+}
+
+// The factory row as every file made from it carries it: scheme mode 0.
+Records factoryWithModeZero(ControllerHarness& h)
+{
+    Records row = h.row(h.schemeSum());
+    for (auto& record : row) {
+        if (KEY_SCHEME_MODE == record.first)
+            record.second = 0;
+    }
+    return row;
+}
+
+s32 simValue(int channel, int cmd)
+{
+    s32 value = -12345;
+    EXPECT_TRUE(sensordll_sim::getValue(channel, cmd, value)) << cmd;
+    return value;
+}
+
+TEST(Lifecycle, FirstStartCreatesEverySchemeFileAndAppliesSchemeZero)
+{
+    struct Case {
+        const char* machine;
+        int channel;
+        const char* fileForm;  // which name form the files take
+        u32 schemeSum;
+    } cases[] = {
+        {"box", 1, "/mnt/mtd/code/config_file/sensor%d.cfg", 4},
+        // A double-sensor thermal device drives channel 2 whatever the host says.
+        {"thermal", 1, "/mnt/mtd/code/config_file/sensor-thermal%d.cfg", 2},
+        {"dome", 1, "/mnt/mtd/code/config_file/sensor%d.cfg", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.machine);
+        ControllerHarness h(c.machine);
+        h.create(c.channel);
+        ASSERT_TRUE(h.start());
+        ISensorController& controller = h.controller();
+
+        EXPECT_EQ(1, controller.getSensorStatus());
+        EXPECT_TRUE(h.access().threadRunning());
+        EXPECT_EQ(c.schemeSum, h.schemeSum());
+        EXPECT_EQ(138u, h.access().keyCmdNum());
+        int scheme = -1;
+        EXPECT_TRUE(controller.getParamScheme(scheme));
+        EXPECT_EQ(0, scheme);
+        ASSERT_GT(h.access().keyValSum(), 5u);
+
+        const Records expected = factoryWithModeZero(h);
+        for (u32 s = 0; s < c.schemeSum; ++s) {
+            char name[256];
+            snprintf(name, sizeof(name), c.fileForm, s);
+            SCOPED_TRACE(name);
+            EXPECT_EQ(expected, h.fileRecords(name));
+            EXPECT_EQ(expected, h.row(s));
+        }
+        EXPECT_EQ(stampBytes(8), h.root.read(kStampFile));
+        // Only this channel's name form is written.
+        const char* other = 2 == h.access().cameraID() ? "/mnt/mtd/code/config_file/sensor0.cfg"
+                                                       : "/mnt/mtd/code/config_file/sensor-thermal0.cfg";
+        EXPECT_FALSE(h.root.exists(other));
+
+        // Scheme 0 reached the processor: a setting the sample style gives a
+        // default of its own is in effect there.
+        const s32 brightness = valueOf(h.row(0), KEY_BRIGHTNESS);
+        EXPECT_EQ(1u, sensordll_sim::countCalls(h.simChannel(), KEY_BRIGHTNESS, IA_CMD_OPT_SET));
+        EXPECT_EQ(brightness, simValue(h.simChannel(), KEY_BRIGHTNESS));
+    }
+}
+
+TEST(Lifecycle, LprDeviceCreatesTheNightSchemeWithItsOwnValues)
+{
+    ControllerHarness h("lpr");
+    ASSERT_TRUE(h.start());
+    EXPECT_TRUE(h.access().lprMode());
+    const Records factory = h.row(h.schemeSum());
+
+    Records night = factory;
+    const std::pair<u32, s32> nightValues[] = {{KEY_DN_MODE, 0}, {KEY_MAX_SHUTTER, 18}, {KEY_METER_AREA, 1},
+                                               {KEY_IR_MODE, 2}, {KEY_IR_MANUAL_STRG_NEAR, 40}};
+    for (const auto& kv : nightValues) {
+        auto it = std::find_if(night.begin(), night.end(), [&](const auto& r) { return r.first == kv.first; });
+        ASSERT_NE(night.end(), it) << kv.first;
+        it->second = kv.second;
+    }
+    EXPECT_EQ(night, h.fileRecords(h.schemeFile(1)));
+    // The LPR variant leaves the factory row's scheme mode alone.
+    for (int s : {0, 2, 3}) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(factory, h.fileRecords(h.schemeFile(s)));
+    }
+}
+
+TEST(Lifecycle, TypeEightWithAnInfraredMarkerIsNotLpr)
+{
+    for (const char* marker : {"(isInfrared=0)", "(isInfrared=1)"}) {
+        SCOPED_TRACE(marker);
+        ControllerHarness h("lpr");
+        ASSERT_TRUE(h.start(makeModule(std::string("(max_scheme=4)") + marker, 51)));
+        EXPECT_FALSE(h.access().lprMode());
+        EXPECT_EQ(factoryWithModeZero(h), h.fileRecords(h.schemeFile(1)));
+    }
+}
+
+TEST(Lifecycle, VersionStampDecidesWhetherOldFilesSurvive)
+{
+    struct Case {
+        const char* name;
+        bool writeStamp;
+        u32 stamp;
+        bool kept;
+    } cases[] = {
+        {"stamp 8", true, 8, true},
+        {"stamp 7", true, 7, false},
+        {"no stamp", false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerHarness h("box");
+        // A first start leaves files behind; the host then saves a change to scheme 0.
+        ASSERT_TRUE(h.start());
+        ASSERT_EQ(0, h.controller().setParameter(KEY_BRIGHTNESS, 70, true));
+        ASSERT_EQ(0, h.controller().flush());
+        h.controller().uinit();
+
+        h.root.write("/mnt/mtd/code/config_file/sensor-thermal0.cfg", "from another channel");
+        h.root.write("/mnt/mtd/code/config_file/notes.txt", "not a parameter file");
+        h.root.remove(kStampFile);
+        if (c.writeStamp)
+            h.root.write(kStampFile, stampBytes(c.stamp));
+        h.root.setDebugLevel(4);
+
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(h.start());
+        const std::string out = testing::internal::GetCapturedStdout();
+
+        const std::string warning = "check the sensor version,   local(" + std::to_string(c.stamp) +
+                                    ") --> libsensordll.so(8), source the cmd: rm -rf /mnt/mtd/code/config*/sensor*";
+        EXPECT_EQ(!c.kept, out.find(warning) != std::string::npos) << out;
+        EXPECT_EQ(c.kept, h.root.exists("/mnt/mtd/code/config_file/sensor-thermal0.cfg"));
+        EXPECT_EQ(c.kept ? 70 : 50, valueOf(h.fileRecords(h.schemeFile(0)), KEY_BRIGHTNESS));
+        EXPECT_EQ(c.kept ? 70 : 50, valueOf(h.row(0), KEY_BRIGHTNESS));
+        EXPECT_TRUE(h.root.exists("/mnt/mtd/code/config_file/notes.txt"));
+        EXPECT_EQ(stampBytes(8), h.root.read(kStampFile));
+        for (int s = 1; s < 4; ++s)
+            EXPECT_TRUE(h.root.exists(h.schemeFile(s))) << s;
+    }
+}
+
+TEST(Lifecycle, ShortParameterFileKeepsFactoryValuesInTheRest)
+{
+    ControllerHarness h("box");
+    ASSERT_TRUE(h.start());
+    ASSERT_EQ(0, h.controller().setParameter(KEY_BRIGHTNESS, 70, true));
+    ASSERT_EQ(0, h.controller().flush());
+    const Records saved = h.row(0);
+    h.controller().uinit();
+
+    // Keep the records up to brightness only.
+    const std::string bytes = h.root.read(h.schemeFile(0));
+    auto it = std::find_if(saved.begin(), saved.end(), [](const auto& r) { return r.first == KEY_BRIGHTNESS; });
+    const size_t kept = static_cast<size_t>(it - saved.begin()) + 1;
+    h.root.write(h.schemeFile(0), bytes.substr(0, kept * sizeof(KeyVal)));
+
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(h.start());
+    testing::internal::GetCapturedStdout();
+    const Records row = h.row(0);
+    const Records factory = h.row(h.schemeSum());
+    ASSERT_EQ(saved.size(), row.size());
+    for (size_t i = 0; i < row.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(i < kept ? saved[i] : factory[i], row[i]);
+    }
+}
+
+TEST(Lifecycle, SchemeModeInSchemeZeroLetsTheFirstPassChoose)
+{
+    ControllerHarness h("box");
+    ASSERT_TRUE(h.start());
+    ASSERT_TRUE(h.access().stopWorker());  // no pass may switch while the host saves
+    // Only scheme 2's window holds the clock; then the schedule is switched on.
+    const std::pair<int, const char*> windows[] = {{2, "(8001,12)(8002,0)(8003,20)(8004,0)(34,70)"},
+                                                   {1, "(8001,1)(8002,0)(8003,2)(8004,0)"},
+                                                   {0, "(8001,0)(8002,0)(8003,1)(8004,0)(8000,1)"}};
+    for (const auto& window : windows) {
+        ASSERT_TRUE(h.controller().setParamScheme(window.first));
+        ASSERT_EQ(0, h.controller().setParameters(window.second, true));
+        ASSERT_EQ(0, h.controller().flush());
+    }
+    h.controller().uinit();
+
+    setClock("13:00");
+    sensordll_sim::clearCallLog();
+    ASSERT_TRUE(h.start());
+    EXPECT_TRUE(h.access().scheduleMode());
+    EXPECT_EQ(2, h.access().curScheme());
+    // init applied nothing itself: the pass went straight to scheme 2.
+    EXPECT_EQ(1u, sensordll_sim::countCalls(0, KEY_BRIGHTNESS, IA_CMD_OPT_SET));
+    EXPECT_EQ(70, simValue(0, KEY_BRIGHTNESS));
+}
+
+TEST(Lifecycle, StreamsDecideWhetherWdrAndBeawayAreOffered)
+{
+    struct Case {
+        const char* name;
+        const char* machine;
+        bool withVideo;
+        std::vector<AVStreamParam> streams;
+        bool wdr;
+        bool beaway;
+    } cases[] = {
+        {"no video module", "box", false, {}, true, true},
+        {"no streams", "box", true, {}, true, true},
+        {"25 fps", "box", true, {makeStream(25, 0, 1080)}, true, true},
+        {"50 fps", "box", true, {makeStream(25, 0, 1080), makeStream(50, 0, 1080)}, false, true},
+        {"60 fps", "box", true, {makeStream(60, 0, 1080)}, false, true},
+        {"small stream, encoder 1", "box", true, {makeStream(25, 1, 255)}, true, false},
+        {"taller stream", "box", true, {makeStream(25, 1, 256)}, true, true},
+        {"small stream, encoder 0", "box", true, {makeStream(25, 0, 240)}, true, true},
+        {"thermal model", "thermal", true, {makeStream(25, 1, 240)}, true, false},
+        {"other model", "dome", true, {makeStream(25, 1, 240)}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerHarness h(c.machine);
+        h.video.setStreams(c.streams);
+        h.create(1, c.withVideo);
+        setshowBeawayFalg(!c.beaway);  // init decides afresh
+        ASSERT_TRUE(h.start());
+        bool show = !c.wdr;
+        EXPECT_TRUE(h.controller().getShowWDRFalg(show));
+        EXPECT_EQ(c.wdr, show);
+        EXPECT_EQ(c.beaway, getshowBeawayFalg());
+    }
+    setshowBeawayFalg(true);
+}
+
+TEST(Lifecycle, InitAndUinitRepeatOnOneObject)
+{
+    ControllerHarness h("box");
+    ISensorController& controller = h.create();
+    const ISensorControllerTestAccess access(controller);
+    u32 keyValSum = 0;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(h.start());
+        EXPECT_EQ(1, controller.getSensorStatus());
+        EXPECT_TRUE(access.threadRunning());
+        EXPECT_EQ(138u, access.keyCmdNum());
+        if (0 == round)
+            keyValSum = access.keyValSum();
+        EXPECT_EQ(keyValSum, access.keyValSum());
+        EXPECT_EQ(0, access.curScheme());
+        ASSERT_EQ(0, controller.setParameter(KEY_SATURATION, 40 + round, true));
+        ASSERT_EQ(0, controller.flush());
+
+        controller.uinit();
+        EXPECT_EQ(0, controller.getSensorStatus());
+        EXPECT_FALSE(access.threadRunning());
+        EXPECT_EQ(nullptr, access.row(0));
+        EXPECT_EQ(nullptr, access.keyCmdMap());
+        EXPECT_EQ(0u, access.keyValSum());
+        EXPECT_EQ(-1, access.curScheme());
+        EXPECT_EQ(1, access.paramMode());
+        // A second uinit has nothing left to do.
+        controller.uinit();
+        EXPECT_EQ(0, controller.getSensorStatus());
+    }
+    EXPECT_EQ(41, valueOf(h.fileRecords(h.schemeFile(0)), KEY_SATURATION));
+}
+
+TEST(Lifecycle, ResetReturnsEverySchemeToFactorySettings)
+{
+    ControllerHarness h("box");
+    ASSERT_TRUE(h.start());
+    ISensorController& controller = h.controller();
+    ASSERT_EQ(0, controller.setParameter(KEY_BRIGHTNESS, 70, true));
+    ASSERT_EQ(0, controller.flush());
+    ASSERT_TRUE(controller.setParamScheme(2));
+    ASSERT_EQ(0, controller.setParameter(KEY_SATURATION, 20, true));
+    ASSERT_EQ(0, controller.flush());
+    h.root.write("/mnt/mtd/code/config_file/sensor-thermal1.cfg", "stale");
+
+    sensordll_sim::clearCallLog();
+    ASSERT_TRUE(controller.resetParameters());
+
+    EXPECT_EQ(1, controller.getSensorStatus());
+    EXPECT_TRUE(h.access().threadRunning());
+    EXPECT_EQ(0u, h.access().flags() & (resetting_flag | switching_flag | initialising_flag));
+    int scheme = -1;
+    EXPECT_TRUE(controller.getParamScheme(scheme));
+    EXPECT_EQ(0, scheme);
+    const Records factory = factoryWithModeZero(h);
+    for (int s = 0; s < 4; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(factory, h.fileRecords(h.schemeFile(s)));
+        EXPECT_EQ(factory, h.row(s));
+    }
+    EXPECT_FALSE(h.root.exists("/mnt/mtd/code/config_file/sensor-thermal1.cfg"));
+    EXPECT_EQ(50, simValue(0, KEY_BRIGHTNESS));
+    EXPECT_EQ(50, simValue(0, KEY_SATURATION));
+    // The factory row went out first (from scheme 2 only saturation differs),
+    // then the new start applied scheme 0 whole.
+    const std::vector<std::pair<int, s32>> sets = sentSets(0);
+    ASSERT_FALSE(sets.empty());
+    EXPECT_EQ(std::make_pair(int(KEY_SATURATION), s32(50)), sets.front());
+    EXPECT_EQ(1u, sensordll_sim::countCalls(0, KEY_BRIGHTNESS, IA_CMD_OPT_SET));
+}
+
+TEST(Lifecycle, ResetTakesTheModuleFromTheFileOnlyAtHighDebugLevels)
+{
+    struct Case {
+        const char* name;
+        int level;
+        bool emptyModuleFile;
+        int moduleId;
+    } cases[] = {
+        {"level 5", 5, false, 99},
+        {"level 6", 6, false, 21},  // the sample file's module of the box camera
+        {"level 6, no module for this board", 6, true, 99},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerHarness h("box");
+        ASSERT_TRUE(h.start(makeModule("(max_scheme=3)", 99)));
+        if (c.emptyModuleFile)
+            h.root.write("/hd1/moduleConfig/moduleConfig.xml", "<moduleConfigs/>\n");
+        h.root.setDebugLevel(c.level);
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(h.controller().resetParameters());
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(c.moduleId, h.controller().getSensorType());
+        EXPECT_EQ(c.emptyModuleFile, out.find("!listModuleConfigure.empty()") != std::string::npos);
+        EXPECT_EQ(1, h.controller().getSensorStatus());
+    }
+}
+
+TEST(Lifecycle, ResetBeforeInitTouchesNothing)
+{
+    ControllerHarness h("box");
+    h.root.write("/mnt/mtd/code/config_file/sensor0.cfg", "kept");
+    h.create();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(h.controller().resetParameters());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ("kept", h.root.read("/mnt/mtd/code/config_file/sensor0.cfg"));
+    EXPECT_EQ(0, h.controller().getSensorStatus());
+    EXPECT_FALSE(h.access().threadRunning());
+}
+
+}  // namespace
