@@ -1,0 +1,374 @@
+// Scheme switches by the host and by the sensor thread's pass: time windows,
+// day/night state, the LPR mix, and the scheme mode switch.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "ControllerHarness.h"
+#include "sensorcontroller/sim/SensorDllSim.h"
+
+using namespace sensortest;
+
+namespace {
+
+typedef std::vector<std::pair<int, s32>> Sets;
+
+const s32 kNightLight = 10;  // below the processor's day-to-night threshold
+const s32 kDayLight = 100;
+
+size_t countOccurrences(const std::string& text, const std::string& what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+std::string windowText(int startHour, int startMin, int endHour, int endMin)
+{
+    char text[96];
+    snprintf(text, sizeof(text), "(8001,%d)(8002,%d)(8003,%d)(8004,%d)", startHour, startMin, endHour, endMin);
+    return text;
+}
+
+// A running controller whose scheme passes the test runs itself.
+class Schemes : public ::testing::Test {
+protected:
+    explicit Schemes(const char* machine = "box") : h(machine) {}
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(h.start());
+        ASSERT_TRUE(h.access().stopWorker());
+    }
+
+    ISensorController& c() { return h.controller(); }
+
+    // Records settings into one scheme's row the way a host does.
+    void setScheme(int scheme, const std::string& settings)
+    {
+        ASSERT_TRUE(c().setParamScheme(scheme));
+        ASSERT_EQ(0, c().setParameters(settings, true));
+    }
+
+    // Scheme mode 1 or 2, set on scheme 0 as the host does.
+    void setSchemeMode(int mode)
+    {
+        ASSERT_TRUE(c().setParamScheme(0));
+        ASSERT_EQ(0, c().setParameter(KEY_SCHEME_MODE, mode, true));
+    }
+
+    int current()
+    {
+        int scheme = -2;
+        EXPECT_TRUE(c().getParamScheme(scheme));
+        return scheme;
+    }
+
+    // One pass on the test thread, with only its own processor calls in the log.
+    Sets pass()
+    {
+        sensordll_sim::clearCallLog();
+        c().sensorThread();
+        return sentSets(0);
+    }
+
+    ControllerHarness h;
+};
+
+TEST_F(Schemes, LowestSchemeWhoseHalfOpenWindowHoldsTheTimeIsChosen)
+{
+    // Scheme 0's window never matches (start not below end), so 0 is only the fallback.
+    setScheme(0, windowText(0, 0, 0, 0));
+    setScheme(1, windowText(8, 0, 18, 0));
+    setScheme(2, windowText(12, 0, 20, 0));
+    setScheme(3, windowText(22, 0, 6, 0));  // across midnight: never
+    struct Case {
+        const char* clock;
+        int scheme;
+        int schedule;
+    } cases[] = {
+        {"13:05", 1, 1}, {"19:00", 2, 1}, {"21:00", 0, 0}, {"08:00", 1, 1}, {"07:59", 0, 0},
+        {"18:00", 2, 1}, {"17:59", 1, 1}, {"20:00", 0, 0}, {"23:00", 0, 0}, {"05:00", 0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.clock);
+        setClock(k.clock);
+        int scheme = -1;
+        int schedule = -1;
+        EXPECT_EQ(0, c().judgeCurScheme(scheme, schedule));
+        EXPECT_EQ(k.scheme, scheme);
+        EXPECT_EQ(k.schedule, schedule);
+    }
+}
+
+TEST_F(Schemes, SchedulePassSendsOnlyTheDifferencesBetweenSchemes)
+{
+    setScheme(3, windowText(0, 0, 0, 0));
+    setScheme(1, windowText(8, 0, 18, 0) + "(34,60)");
+    setScheme(2, windowText(12, 0, 20, 0) + "(34,70)(2337,40)");
+    setScheme(0, windowText(0, 0, 1, 0));
+    setSchemeMode(1);
+    ASSERT_TRUE(h.access().scheduleMode());
+
+    setClock("13:05");
+    EXPECT_EQ(Sets({{KEY_BRIGHTNESS, 60}}), pass());
+    EXPECT_EQ(1, current());
+    EXPECT_EQ(Sets(), pass());  // the target is current already
+
+    setClock("19:00");
+    EXPECT_EQ(Sets({{KEY_BRIGHTNESS, 70}, {KEY_SATURATION, 40}}), pass());
+    EXPECT_EQ(2, current());
+
+    setClock("21:00");
+    EXPECT_EQ(Sets({{KEY_BRIGHTNESS, 50}, {KEY_SATURATION, 50}}), pass());
+    EXPECT_EQ(0, current());
+}
+
+TEST_F(Schemes, DayNightStateSwitchesAndHoldsBackTheDayNightKeys)
+{
+    // The night scheme differs in brightness and in a day/night key.
+    setScheme(1, "(34,80)(145,25)");
+    setSchemeMode(2);
+    ASSERT_TRUE(h.access().dayNightMode());
+    EXPECT_EQ(Sets(), pass());
+    EXPECT_EQ(0, current());
+
+    sensordll_sim::setLightLevel(0, kNightLight);
+    EXPECT_EQ(Sets({{KEY_BRIGHTNESS, 80}}), pass());
+    EXPECT_EQ(1, current());
+    EXPECT_EQ(Sets(), pass());
+
+    sensordll_sim::setLightLevel(0, kDayLight);
+    const Sets day = pass();
+    EXPECT_EQ(0, current());
+    ASSERT_FALSE(day.empty());
+    EXPECT_EQ(std::make_pair(int(KEY_BRIGHTNESS), s32(50)), day.front());
+}
+
+TEST_F(Schemes, HostChoiceLastsUntilThePassDisagreesOrTheModeIsOff)
+{
+    setSchemeMode(2);
+    sensordll_sim::setLightLevel(0, kNightLight);
+    pass();
+    ASSERT_EQ(1, current());
+
+    // In an automatic mode the host's scheme holds until the next pass.
+    ASSERT_TRUE(c().setParamScheme(3));
+    EXPECT_EQ(3, current());
+    pass();
+    EXPECT_EQ(1, current());
+
+    // Mode off: the thread leaves the host's choice alone.
+    ASSERT_TRUE(c().setParamMode(0));
+    int mode = -1;
+    EXPECT_TRUE(c().getParamMode(mode));
+    EXPECT_EQ(0, mode);
+    ASSERT_TRUE(c().setParamScheme(2));
+    EXPECT_EQ(Sets(), pass());
+    EXPECT_EQ(2, current());
+
+    // Any value other than 0 or 1 is reported, stored and acts as on.
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(c().setParamMode(5));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find("0 == p_nMode || 1 == p_nMode")) << out;
+    EXPECT_TRUE(c().getParamMode(mode));
+    EXPECT_EQ(5, mode);
+    pass();
+    EXPECT_EQ(1, current());
+}
+
+TEST_F(Schemes, HostSchemeIndexIsCheckedAndTheFactoryRowAccepted)
+{
+    setScheme(1, "(34,60)");
+    for (int bad : {-1, 5}) {
+        SCOPED_TRACE(bad);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(c().setParamScheme(bad));
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(std::string::npos, out.find("p_nScheme >= 0 && (u32)p_nScheme <= m_stSysConf.nSchemeSum"))
+            << out;
+        EXPECT_EQ(1, current());
+    }
+
+    const Records factory = h.row(h.schemeSum());
+    sensordll_sim::clearCallLog();
+    ASSERT_TRUE(c().setParamScheme(4));
+    EXPECT_EQ(4, current());
+    EXPECT_EQ(Sets({{KEY_BRIGHTNESS, 50}}), sentSets(0));
+    // Applying the factory row with recording on leaves it as it was.
+    ASSERT_EQ(0, c().setParameter(KEY_SATURATION, 30, true));
+    EXPECT_EQ(factory, h.row(h.schemeSum()));
+}
+
+TEST_F(Schemes, HostSwitchWaitsForBusyBitsButNotForEver)
+{
+    const u32 idle = h.access().flags();
+    // A bit that clears while the host waits: the switch goes ahead.
+    h.access().setFlags(idle | switching_flag);
+    std::thread clearer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        h.access().setFlags(idle);
+    });
+    EXPECT_TRUE(c().setParamScheme(2));
+    clearer.join();
+    EXPECT_EQ(2, current());
+
+    // A bit that never clears (here one left behind): refused after a bounded
+    // wait, nothing changed, and the lock is free again.
+    h.access().setFlags(idle | restoring_flag);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(c().setParamScheme(3));
+    EXPECT_FALSE(c().setParamMode(0));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(2u, countOccurrences(out, "0 == (m_nFlags & 0x38)")) << out;
+    h.access().setFlags(idle);
+    EXPECT_EQ(2, current());
+    int mode = -1;
+    EXPECT_TRUE(c().getParamMode(mode));
+    EXPECT_EQ(1, mode);
+}
+
+TEST_F(Schemes, PassMakesNoSwitchWhileBusy)
+{
+    setSchemeMode(2);
+    sensordll_sim::setLightLevel(0, kNightLight);
+    const u32 idle = h.access().flags();
+    for (u32 busy : {u32(resetting_flag), u32(restoring_flag), u32(switching_flag)}) {
+        SCOPED_TRACE(busy);
+        h.access().setFlags(idle | busy);
+        pass();
+        h.access().setFlags(idle);
+        EXPECT_EQ(0, current());
+    }
+    pass();
+    EXPECT_EQ(1, current());
+}
+
+TEST_F(Schemes, PassEndsAtOnceWhenTheLockIsTaken)
+{
+    setSchemeMode(2);
+    sensordll_sim::setLightLevel(0, kNightLight);
+    KTMutex& mutex = h.access().mutex();
+    std::atomic<bool> passEnded(false);
+    mutex.Lock();
+    std::thread worker([&] {
+        c().sensorThread();
+        passEnded = true;
+    });
+    // Far beyond the pass's own one-second wait: the pass must end without the lock.
+    for (int i = 0; i < 200 && !passEnded; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(passEnded.load());
+    mutex.Unlock();
+    worker.join();
+    EXPECT_EQ(0, current());
+    pass();
+    EXPECT_EQ(1, current());
+}
+
+TEST(SchemesWorker, RunningWorkerFollowsTheLight)
+{
+    ControllerHarness h("box");
+    ASSERT_TRUE(h.start());
+    ISensorController& c = h.controller();
+    ASSERT_TRUE(c.setParamScheme(1));
+    ASSERT_EQ(0, c.setParameter(KEY_BRIGHTNESS, 80, true));
+    ASSERT_TRUE(c.setParamScheme(0));
+    ASSERT_EQ(0, c.setParameter(KEY_SCHEME_MODE, 2, true));
+
+    sensordll_sim::setLightLevel(0, kNightLight);
+    int scheme = -1;
+    for (int i = 0; i < 300 && scheme != 1; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(c.getParamScheme(scheme));
+    }
+    EXPECT_EQ(1, scheme);
+    s32 brightness = 0;
+    EXPECT_TRUE(sensordll_sim::getValue(0, KEY_BRIGHTNESS, brightness));
+    EXPECT_EQ(80, brightness);
+}
+
+// The LPR variant: windows first, outside them the day/night state.
+class LprSchemes : public Schemes {
+protected:
+    LprSchemes() : Schemes("lpr") {}
+
+    void SetUp() override
+    {
+        Schemes::SetUp();
+        ASSERT_TRUE(h.access().lprMode());
+        // Only scheme 2 has a window that can match; the night row records its
+        // own day/night mode, which an LPR switch overrides.
+        setScheme(3, windowText(0, 0, 0, 0));
+        setScheme(2, windowText(12, 0, 20, 0));
+        setScheme(1, windowText(0, 0, 0, 0) + "(144,2)");
+        setScheme(0, windowText(0, 0, 0, 0));
+        setSchemeMode(1);
+        ASSERT_TRUE(h.access().scheduleMode());
+    }
+
+    // A whole-row apply sends records that equal those of the previous scheme.
+    static bool sentWhole(const Sets& sets, const Records& row)
+    {
+        for (u32 key : {KEY_BRIGHTNESS, KEY_CONTRAST, KEY_SHARPNESS, KEY_METER_AREA}) {
+            if (std::count(sets.begin(), sets.end(), std::make_pair(int(key), valueOf(row, key))) != 1)
+                return false;
+        }
+        return true;
+    }
+};
+
+TEST_F(LprSchemes, OutsideTheWindowsTheDayNightStateChoosesARowSentWhole)
+{
+    setClock("22:00");
+    sensordll_sim::setLightLevel(0, kNightLight);
+    const Records night = h.row(1);
+    const Sets sets = pass();
+    EXPECT_EQ(1, current());
+    EXPECT_EQ(0, h.access().lastSchedule());
+    EXPECT_TRUE(sentWhole(sets, night));
+    EXPECT_EQ(1, std::count(sets.begin(), sets.end(), std::make_pair(int(KEY_DN_MODE), s32(0))));
+    EXPECT_EQ(1, std::count(sets.begin(), sets.end(), std::make_pair(int(KEY_MAX_SHUTTER), s32(18))));
+    // Sent, not recorded.
+    EXPECT_EQ(night, h.row(1));
+    EXPECT_EQ(2, valueOf(h.row(1), KEY_DN_MODE));
+
+    EXPECT_EQ(Sets(), pass());
+
+    sensordll_sim::setLightLevel(0, kDayLight);
+    EXPECT_TRUE(sentWhole(pass(), h.row(0)));
+    EXPECT_EQ(0, current());
+}
+
+TEST_F(LprSchemes, EnteringAWindowSendsTheWholeRowThenNothing)
+{
+    setClock("22:00");
+    sensordll_sim::setLightLevel(0, kNightLight);
+    pass();
+    ASSERT_EQ(1, current());
+
+    setClock("13:00");
+    const Records row2 = h.row(2);
+    const Sets sets = pass();
+    EXPECT_EQ(2, current());
+    EXPECT_EQ(1, h.access().lastSchedule());
+    EXPECT_TRUE(sentWhole(sets, row2));
+    EXPECT_EQ(row2, h.row(2));
+    EXPECT_EQ(Sets(), pass());
+    EXPECT_EQ(Sets(), pass());
+
+    // Leaving the window goes back to the day/night choice.
+    setClock("20:00");
+    pass();
+    EXPECT_EQ(1, current());
+    EXPECT_EQ(0, h.access().lastSchedule());
+}
+
+}  // namespace
