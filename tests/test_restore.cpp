@@ -1,0 +1,132 @@
+// The host's ways back to recorded and saved values.
+#include <gtest/gtest.h>
+
+#include "ControllerHarness.h"
+#include "sensorcontroller/sim/SensorDllSim.h"
+
+using namespace sensortest;
+
+namespace {
+
+typedef std::vector<std::pair<int, s32>> Sets;
+
+class Restore : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(h.start()); }
+
+    ISensorController& c() { return h.controller(); }
+
+    s32 inProcessor(int cmd)
+    {
+        s32 value = -12345;
+        EXPECT_TRUE(sensordll_sim::getValue(0, cmd, value));
+        return value;
+    }
+
+    ControllerHarness h;
+};
+
+TEST_F(Restore, RestoreSendsTheRecordedValueAgain)
+{
+    ASSERT_EQ(0, c().setParameter(KEY_EXPOSE_MODE, 1, false));
+    ASSERT_EQ(1, inProcessor(KEY_EXPOSE_MODE));
+    const Records row = h.row(0);
+
+    sensordll_sim::clearCallLog();
+    EXPECT_EQ(0, c().restore(KEY_EXPOSE_MODE));
+    EXPECT_EQ(Sets({{KEY_EXPOSE_MODE, 0}}), sentSets(0));
+    EXPECT_EQ(row, h.row(0));
+}
+
+TEST_F(Restore, RestoreOfAKeyOutsideTheRowIsReported)
+{
+    sensordll_sim::clearCallLog();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(-1, c().restore(5));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find("restore key(5) failed! make sure it is sensor ui key")) << out;
+    EXPECT_EQ(Sets(), sentSets(0));
+}
+
+TEST_F(Restore, RestoreAeModeStopsAtAFailingFocusMode)
+{
+    ASSERT_EQ(0, c().setParameter(KEY_EXPOSE_MODE, 1, false));
+    sensordll_sim::injectFailure(0, KEY_AUTO_FOCUS_MODE, IA_CMD_OPT_SET, sensordll_sim::kErrNotAllowed, 1);
+    sensordll_sim::clearCallLog();
+    EXPECT_FALSE(c().restoreAeMode());
+    EXPECT_EQ(0u, sensordll_sim::countCalls(0, KEY_EXPOSE_MODE, IA_CMD_OPT_SET));
+    EXPECT_EQ(1, inProcessor(KEY_EXPOSE_MODE));
+
+    EXPECT_TRUE(c().restoreAeMode());
+    EXPECT_EQ(0, inProcessor(KEY_EXPOSE_MODE));
+}
+
+TEST_F(Restore, ResetToLastParametersSendsExactlyTheUnsavedChanges)
+{
+    ASSERT_EQ(0, c().flush());
+    const std::string saved = h.root.read(h.schemeFile(0));
+    ASSERT_EQ(0, c().setParameters("(2337,40)(34,70)", true));
+
+    sensordll_sim::clearCallLog();
+    EXPECT_TRUE(c().resetToLastParameters());
+    // Row order, not the order of the changes.
+    EXPECT_EQ(Sets({{KEY_BRIGHTNESS, 50}, {KEY_SATURATION, 50}}), sentSets(0));
+    EXPECT_EQ(h.fileRecords(h.schemeFile(0)), h.row(0));
+    EXPECT_EQ(saved, h.root.read(h.schemeFile(0)));
+    EXPECT_EQ(0u, h.access().flags() & restoring_flag);
+
+    // Nothing left to undo.
+    sensordll_sim::clearCallLog();
+    EXPECT_TRUE(c().resetToLastParameters());
+    EXPECT_EQ(Sets(), sentSets(0));
+}
+
+TEST_F(Restore, ResetToLastParametersWithTheFactoryRowCurrentDoesNothing)
+{
+    ASSERT_TRUE(c().setParamScheme(h.schemeSum()));
+    h.root.remove(h.schemeFile(0));
+    sensordll_sim::clearCallLog();
+    EXPECT_TRUE(c().resetToLastParameters());
+    EXPECT_EQ(Sets(), sentSets(0));
+}
+
+TEST_F(Restore, ResetToLastParametersStopsAtAFailingHandler)
+{
+    ASSERT_EQ(0, c().setParameters("(34,70)(2337,40)", true));
+    sensordll_sim::injectFailure(0, KEY_SATURATION, IA_CMD_OPT_SET, sensordll_sim::kErrNotAllowed, 1);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(c().resetToLastParameters());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(50, valueOf(h.row(0), KEY_BRIGHTNESS));
+    EXPECT_EQ(40, valueOf(h.row(0), KEY_SATURATION));
+    EXPECT_EQ(0u, h.access().flags() & restoring_flag);
+}
+
+TEST_F(Restore, MissingOrShortFileRestoresNothing)
+{
+    enum Damage { kNoFile, kEmpty, kOneRecordShort };
+    for (Damage damage : {kNoFile, kEmpty, kOneRecordShort}) {
+        SCOPED_TRACE(damage);
+        ASSERT_EQ(0, c().setParameter(KEY_SATURATION, 30, true));
+        ASSERT_EQ(0, c().flush());
+        const std::string whole = h.root.read(h.schemeFile(0));
+        if (kNoFile == damage)
+            h.root.remove(h.schemeFile(0));
+        else
+            h.root.write(h.schemeFile(0), kEmpty == damage ? "" : whole.substr(0, whole.size() - sizeof(KeyVal)));
+        // Unsaved changes the reload would undo.
+        ASSERT_EQ(0, c().setParameters("(34,70)(2337,40)", true));
+        const Records row = h.row(0);
+
+        sensordll_sim::clearCallLog();
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(c().resetToLastParameters());
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(std::string::npos, out.find("nFileLen >= nRowLen")) << out;
+        EXPECT_EQ(Sets(), sentSets(0));
+        EXPECT_EQ(row, h.row(0));
+        EXPECT_EQ(0u, h.access().flags() & restoring_flag);
+    }
+}
+
+}  // namespace
