@@ -213,6 +213,15 @@ TEST_F(StyleMerge, MergeFileHoldsExactlyTheNewStyle)
     EXPECT_NE(std::string::npos, out.style.find("<?xml version=\"1.0\" ?>"));
 }
 
+TEST_F(StyleMerge, UnwritableMergeFileStillGivesTheMergedStyle)
+{
+    root.write("/tmp", "a file where the folder should be");
+    MergeResult out = merge("(m=1)", kStyle, "<e m=\"1\"><Delete tab_key=\"a\"/></e>");
+    EXPECT_EQ(0, out.result);
+    EXPECT_EQ(1, countOf(out.output, "doc_style.SaveFile(\"/tmp/merge_style.xml\")   ~~~Assertion failed."));
+    EXPECT_EQ((Keys{"b", "c"}), tabKeys(out.style));
+}
+
 // Every controller saves its merge to the same file: merges on two threads
 // must each get their own style back.
 TEST_F(StyleMerge, ConcurrentMergesKeepTheirOwnResults)
