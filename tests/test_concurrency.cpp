@@ -1,0 +1,157 @@
+// Host threads against the worker's scheme switches and a reset. Built also
+// with -DSENSOR_TSAN=ON (scripts/test runs it there).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ControllerHarness.h"
+#include "sensorcontroller/sim/SensorDllSim.h"
+
+using namespace sensortest;
+
+namespace {
+
+const s32 kNightLight = 10;
+const s32 kDayLight = 100;
+
+// Day and night rows differ in brightness and saturation, which come in this
+// order in every row: a whole switch sends brightness and then saturation.
+const char* const kNightSettings = "(34,80)(2337,20)";
+const char* const kDayPair = "(34,50)(2337,50)";
+const char* const kNightPair = "(34,80)(2337,20)";
+
+// A host's preview value: sent, never recorded, and in no row.
+const int kMarkerKey = KEY_SHARPNESS;
+const s32 kMarkerValue = 77;
+
+const int kLightChanges = 6;
+const int kResetAfterChanges[] = {2, 4};
+const int kHostIterationCap = 100000;
+
+// A day/night controller whose worker runs; the scheme rows differ as above.
+void setUpDayNight(ISensorController& c)
+{
+    ASSERT_TRUE(c.setParamScheme(1));
+    ASSERT_EQ(0, c.setParameters(kNightSettings, true));
+    ASSERT_TRUE(c.setParamScheme(0));
+    ASSERT_EQ(0, c.setParameter(KEY_SCHEME_MODE, 2, true));
+}
+
+// Counts host markers that a snapshot of the call log shows inside a switch,
+// between a brightness set and the saturation set that follows it.
+int markersInsideSwitches(const std::vector<sensordll_sim::CallRecord>& log)
+{
+    int found = 0;
+    bool inside = false;
+    for (const sensordll_sim::CallRecord& call : log) {
+        if (0 != call.channel || IA_CMD_OPT_SET != call.option || !call.hasValue)
+            continue;
+        if (KEY_BRIGHTNESS == call.cmd)
+            inside = true;
+        else if (KEY_SATURATION == call.cmd)
+            inside = false;
+        else if (inside && kMarkerKey == call.cmd && kMarkerValue == call.value)
+            ++found;
+    }
+    return found;
+}
+
+TEST(Concurrency, HostCallsNeverMeetAHalfAppliedSwitchOrReset)
+{
+    ControllerHarness h("box");
+    ASSERT_TRUE(h.start());
+    ISensorController& c = h.controller();
+    setUpDayNight(c);
+    if (HasFatalFailure())
+        return;
+
+    std::atomic<bool> done(false);
+    std::atomic<int> lightChanges(0);
+    std::atomic<int> mixedPairs(0);
+    std::atomic<int> markerViolations(0);
+    std::atomic<int> emptyStyles(0);
+    std::atomic<int> failedCalls(0);
+
+    std::vector<std::thread> threads;
+    // The light changes; this thread runs passes of its own besides the worker's.
+    threads.emplace_back([&] {
+        for (int i = 0; i < kLightChanges; ++i) {
+            sensordll_sim::setLightLevel(0, 0 == i % 2 ? kNightLight : kDayLight);
+            c.sensorThread();
+            c.sensorThread();
+            lightChanges = i + 1;
+        }
+        done = true;
+    });
+    // A host returns to factory settings twice and sets the schemes up again.
+    threads.emplace_back([&] {
+        for (int after : kResetAfterChanges) {
+            while (lightChanges < after && !done)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!c.resetParameters())
+                ++failedCalls;
+            setUpDayNight(c);
+        }
+    });
+    // Hosts preview, record and read settings; every read sees one whole row.
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kHostIterationCap && !done; ++i) {
+                if (0 != c.setParameter(kMarkerKey, kMarkerValue, false))
+                    ++failedCalls;
+                if (0 != c.setParameters("(2353,60)", true))
+                    ++failedCalls;
+                std::string pair;
+                if (!c.getParameters("(34,2337)", pair))
+                    ++failedCalls;
+                else if (pair != kDayPair && pair != kNightPair)
+                    ++mixedPairs;
+                int value = 0;
+                if (!c.getParameter(KEY_BRIGHTNESS, value))
+                    ++failedCalls;
+                if (0 == i % 16 && !c.setParamMode(1))
+                    ++failedCalls;
+            }
+        });
+    }
+    // The web interface fetches the page.
+    threads.emplace_back([&] {
+        for (int i = 0; i < kHostIterationCap && !done; ++i) {
+            if (c.getUIStyleFile().empty())
+                ++emptyStyles;
+        }
+    });
+    // Snapshots of the processor's log: no host call inside a switch.
+    threads.emplace_back([&] {
+        for (int i = 0; i < kHostIterationCap && !done; ++i) {
+            markerViolations += markersInsideSwitches(sensordll_sim::callLog());
+            sensordll_sim::clearCallLog();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    for (std::thread& thread : threads)
+        thread.join();
+
+    EXPECT_EQ(0, mixedPairs.load());
+    EXPECT_EQ(0, markerViolations.load());
+    EXPECT_EQ(0, emptyStyles.load());
+    EXPECT_EQ(0, failedCalls.load());
+    EXPECT_EQ(1, c.getSensorStatus());
+    EXPECT_TRUE(h.access().threadRunning());
+    EXPECT_EQ(0u, h.access().flags() & (resetting_flag | restoring_flag | switching_flag));
+
+    // Still a working day/night controller: the last light was day.
+    sensordll_sim::setLightLevel(0, kNightLight);
+    int scheme = -1;
+    for (int i = 0; i < 300 && scheme != 1; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(c.getParamScheme(scheme));
+    }
+    EXPECT_EQ(1, scheme);
+}
+
+}  // namespace
