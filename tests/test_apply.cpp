@@ -77,14 +77,16 @@ TEST_F(ApplyTest, AListAlreadyInEffectIsSkippedWhenSaving)
 
 TEST_F(ApplyTest, WithoutSavingEveryRecordIsSentAndNothingRecorded)
 {
+    const s32 nBrightness = storedIn(0, KEY_BRIGHTNESS);
+    const s32 nSaturation = storedIn(0, KEY_SATURATION);
     for (int nPass = 0; nPass < 2; ++nPass) {
         SCOPED_TRACE(nPass);
         m_h->clearLogs();
         EXPECT_EQ(0, c().setParameters("(34,61)(2337,62)", false));
         EXPECT_EQ((Events{"P 34/0=61", "P 2337/0=62"}), m_h->video().events());
     }
-    EXPECT_EQ(50, storedIn(0, KEY_BRIGHTNESS));
-    EXPECT_EQ(50, storedIn(0, KEY_SATURATION));
+    EXPECT_EQ(nBrightness, storedIn(0, KEY_BRIGHTNESS));
+    EXPECT_EQ(nSaturation, storedIn(0, KEY_SATURATION));
 }
 
 TEST_F(ApplyTest, SchemeModeOnSchemeZeroSetsTheModeAndTheOtherUserRows)
@@ -125,6 +127,7 @@ TEST_F(ApplyTest, SchemeModeOnAnotherSchemeIsOnlyRecorded)
 TEST_F(ApplyTest, DayNightKeysFollowSchemeZeroWhileTheModeIsOn)
 {
     ASSERT_EQ(0, c().setParameter(KEY_SCHEME_MODE, 2, true));
+    const s32 nDayThreshold = storedIn(0, KEY_DTN_THR);
 
     // Scheme 0 sends and copies into the night row first, even if the processor then refuses.
     sim::injectFailure(sim::kAny, KEY_DTN_THR, sim::kAny, -4);
@@ -132,7 +135,7 @@ TEST_F(ApplyTest, DayNightKeysFollowSchemeZeroWhileTheModeIsOn)
     EXPECT_EQ(-KEY_DTN_THR, c().setParameter(KEY_DTN_THR, 33, true));
     EXPECT_EQ(1u, sim::countCalls(0, KEY_DTN_THR, IA_CMD_OPT_SET));
     EXPECT_EQ(33, storedIn(1, KEY_DTN_THR));
-    EXPECT_EQ(30, storedIn(0, KEY_DTN_THR));
+    EXPECT_EQ(nDayThreshold, storedIn(0, KEY_DTN_THR));
     sim::clearFailures();
 
     // Scheme 1 only records them; other keys are sent as usual.
@@ -143,7 +146,7 @@ TEST_F(ApplyTest, DayNightKeysFollowSchemeZeroWhileTheModeIsOn)
     EXPECT_EQ(0u, processorCalls());
     EXPECT_EQ(44, storedIn(1, KEY_DTN_THR));
     EXPECT_EQ(2, storedIn(1, KEY_DN_MODE));
-    EXPECT_EQ(30, storedIn(0, KEY_DTN_THR));
+    EXPECT_EQ(nDayThreshold, storedIn(0, KEY_DTN_THR));
     EXPECT_EQ(0, c().setParameter(KEY_BRIGHTNESS, 70, true));
     EXPECT_EQ(1u, sim::countCalls(0, KEY_BRIGHTNESS, IA_CMD_OPT_SET));
 }
@@ -154,10 +157,11 @@ TEST_F(ApplyTest, SingleUserSchemeNeverCopiesDayNightKeysIntoTheFactoryRow)
     setup.detail = "(max_scheme=1)";
     start(setup);
     ASSERT_EQ(1u, schemeSum());
+    const s32 nFactory = storedIn(1, KEY_DTN_THR);
     ASSERT_EQ(0, c().setParameter(KEY_SCHEME_MODE, 2, true));
     EXPECT_EQ(0, c().setParameter(KEY_DTN_THR, 33, true));
     EXPECT_EQ(33, storedIn(0, KEY_DTN_THR));
-    EXPECT_EQ(30, storedIn(1, KEY_DTN_THR)) << "factory row";
+    EXPECT_EQ(nFactory, storedIn(1, KEY_DTN_THR)) << "factory row";
 }
 
 // The list stops at the first refused record; only some refusals are named.
@@ -168,6 +172,8 @@ TEST_F(ApplyTest, FirstRefusedRecordStopsTheList)
         bool named;
     };
     const Case cases[] = {{-4, true}, {-1, true}, {-5, true}, {-2, false}, {3, false}};
+    const s32 nContrast = storedIn(0, KEY_CONTRAST);
+    const s32 nSharpness = storedIn(0, KEY_SHARPNESS);
     s32 nBase = 60;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.refusal);
@@ -187,8 +193,8 @@ TEST_F(ApplyTest, FirstRefusedRecordStopsTheList)
                   m_h->video().events());
         EXPECT_EQ(nBase + 1, storedIn(0, KEY_BRIGHTNESS));
         EXPECT_EQ(nBase + 2, storedIn(0, KEY_SATURATION));
-        EXPECT_EQ(50, storedIn(0, KEY_CONTRAST));
-        EXPECT_EQ(50, storedIn(0, KEY_SHARPNESS));
+        EXPECT_EQ(nContrast, storedIn(0, KEY_CONTRAST));
+        EXPECT_EQ(nSharpness, storedIn(0, KEY_SHARPNESS));
         const std::string strFailed = "set KEY_CONTRAST (2353," + std::to_string(nBase + 3) +
                                       ") func:&ISensorController::doIaCmd ia_cmd:2353 ~~~failed ia_ret=" +
                                       std::to_string(k.refusal) + "\n";
@@ -255,10 +261,12 @@ TEST_F(ApplyTest, StoreOnlyKeysAreNeverSent)
 TEST_F(ApplyTest, FactoryRowCurrentAppliesButKeepsItsValues)
 {
     ASSERT_TRUE(c().setParamScheme(static_cast<int>(schemeSum())));
+    const s32 nFactory = storedIn(schemeSum(), KEY_BRIGHTNESS);
+    ASSERT_NE(61, nFactory);
     m_h->clearLogs();
     std::string strOut = traced(m_h->root(), [&] { EXPECT_EQ(0, c().setParameter(KEY_BRIGHTNESS, 61, true)); });
     EXPECT_EQ(1u, sim::countCalls(0, KEY_BRIGHTNESS, IA_CMD_OPT_SET));
-    EXPECT_EQ(50, storedIn(schemeSum(), KEY_BRIGHTNESS));
+    EXPECT_EQ(nFactory, storedIn(schemeSum(), KEY_BRIGHTNESS));
     EXPECT_FALSE(holds(strOut, "SET_KEY_VAL FAILED"));
 }
 
@@ -275,13 +283,14 @@ TEST_F(ApplyTest, TextWithoutPairsAppliesNothing)
 TEST_F(ApplyTest, TextLongerThanTheScratchRowIsCut)
 {
     const u32 nCapacity = m_h->access().keyValSum();
+    const s32 nBrightness = storedIn(0, KEY_BRIGHTNESS);
     std::string strText;
     for (u32 i = 0; i < nCapacity; ++i)
         strText += "(10,1)";
     strText += "(34,77)(34,78)(34,79)";
     EXPECT_EQ(0, c().setParameters(strText, true));
     EXPECT_EQ(0u, sim::countCalls(sim::kAny, KEY_BRIGHTNESS, sim::kAny));
-    EXPECT_EQ(50, storedIn(0, KEY_BRIGHTNESS));
+    EXPECT_EQ(nBrightness, storedIn(0, KEY_BRIGHTNESS));
 }
 
 // The thermal channel routes four keys past the map and ignores their outcome.

@@ -128,6 +128,8 @@ TEST_F(HandlersTest, OrderOfCallsAndWhichAnswerIsTheResult)
         {"doBeaway", &ISensorController::doBeaway, KEY_BEAWAY, 1, {"V 2384=0", "V 2385=1", "P 2385/0=1"}, -4, 0},
         {"doIaCmd", &ISensorController::doIaCmd, KEY_BRIGHTNESS, 60, {"P 34/0=60"}, -4, 0},
     };
+    // The mirror and Beaway cases read each other's stored value.
+    ASSERT_EQ(0, c().setParameters("(2384,0)(2385,0)", true));
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         m_h->clearLogs();
