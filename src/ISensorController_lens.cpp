@@ -95,15 +95,13 @@ bool applyAndRecord(ISensorController& p_objController, int p_nKey, int p_nValue
 // Infrared and white light are never both switched on through the lamp
 // setters: switching one on first switches the other off.
 struct LampInterlock {
-    int nKey;                                          // the lamp being set
-    bool (ISensorController::*getOtherLamp)(int&);     // reads the other lamp from the processor
-    bool (ISensorController::*setOtherLamp)(int);      // switches the other lamp
+    int nKey;                                       // the lamp being set
+    int nOtherKey;                                  // the lamp it excludes
+    bool (ISensorController::*getOtherLamp)(int&);  // reads the other lamp from the processor
 };
 
-const LampInterlock s_infraredLamp = {KEY_IR_SWITCH, &ISensorController::getWhiteSwitch,
-                                      &ISensorController::setWhiteSwitch};
-const LampInterlock s_whiteLamp = {KEY_WHITE_SWITCH, &ISensorController::getIRSwitch,
-                                   &ISensorController::setIRSwitch};
+const LampInterlock s_infraredLamp = {KEY_IR_SWITCH, KEY_WHITE_SWITCH, &ISensorController::getWhiteSwitch};
+const LampInterlock s_whiteLamp = {KEY_WHITE_SWITCH, KEY_IR_SWITCH, &ISensorController::getIRSwitch};
 
 bool setLampSwitch(ISensorController& p_objController, const LampInterlock& p_stLamp, int p_nValue)
 {
@@ -111,8 +109,14 @@ bool setLampSwitch(ISensorController& p_objController, const LampInterlock& p_st
         int nOther = 0;
         if (!(p_objController.*p_stLamp.getOtherLamp)(nOther))
             return false;
-        if (1 == nOther && !(p_objController.*p_stLamp.setOtherLamp)(0))
-            return false;
+        if (1 == nOther) {
+            // A lamp that is on although the scheme records it off would be
+            // skipped as unchanged: send the switch-off without recording it.
+            int nRecorded = -1;
+            bool bRecordedOff = p_objController.getParameter(p_stLamp.nOtherKey, nRecorded) && 0 == nRecorded;
+            if (KTS_SUCCESS != p_objController.setParameter(p_stLamp.nOtherKey, 0, !bRecordedOff))
+                return false;
+        }
     }
     return applyAndRecord(p_objController, p_stLamp.nKey, p_nValue);
 }

@@ -288,6 +288,20 @@ TEST_F(Lens, LampInterlockInBothDirections)
     }
 }
 
+// The processor may have a lamp on that the scheme records off (switched
+// outside the scheme): the interlock still switches it off.
+TEST_F(Lens, LampInterlockSwitchesOffALampTheSchemeRecordsOff)
+{
+    ASSERT_TRUE(controller().setIRSwitch(0));
+    ASSERT_TRUE(controller().setWhiteSwitch(0));
+    ASSERT_TRUE(sim::setValue(kChannel, 168, 1));
+    sim::clearCallLog();
+    EXPECT_TRUE(controller().setIRSwitch(1));
+    EXPECT_EQ((Sets{{168, 0}, {160, 1}}), setsInOrder());
+    EXPECT_EQ(0, processorValue(168));
+    EXPECT_EQ(0, recorded(KEY_WHITE_SWITCH));
+}
+
 TEST_F(Lens, LampInterlockFailuresSetNothing)
 {
     struct Case {
