@@ -33,12 +33,12 @@ const KeyVal LPR_NIGHT_VALUES[] = {
 };
 const int LPR_NIGHT_SCHEME = 1;
 
-// Boards whose small encoded streams cannot carry Beaway.
+// On these boards a small stream of encoder type 1 rules Beaway out.
 const char* const BEAWAY_LIMITED_MODELS[] = {"Hi3516AV200", "Hi3516AV200Thermal"};
 const int BEAWAY_LIMITED_ENCODER = 1;
 const int BEAWAY_LIMITED_MAX_HEIGHT = 255;
 
-// Streams at these frame rates leave no room for wide dynamic range.
+// A stream at one of these frame rates rules wide dynamic range out.
 const int WDR_EXCLUDED_FRAME_RATES[] = {50, 60};
 
 // Values of KEY_SCHEME_MODE.
