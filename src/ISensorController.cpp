@@ -4,6 +4,7 @@
 
 #include "SensorPaths.h"
 #include "diagnostics.h"
+#include "keycmd_table.h"
 #include "sensorcontroller/platform/DeviceType.h"
 #include "sensorcontroller/platform/GThread.h"
 
@@ -11,8 +12,6 @@
 // makes init discard every parameter file.
 static const u32 SENSOR_PARAM_FILE_VERSION = 8;
 
-// Capacity of the first key-command map allocation.
-static const u32 SENSOR_KEY_CMD_CAPACITY = 150;
 
 ISensorController::ISensorController()
     : m_nCameraID(1),
@@ -29,7 +28,7 @@ ISensorController::ISensorController()
       m_nVersion(SENSOR_PARAM_FILE_VERSION),
       m_pVideoStreamModule(nullptr),
       m_nFlags(0),
-      m_nKeyCmdNum(SENSOR_KEY_CMD_CAPACITY),
+      m_nKeyCmdNum(KEY_CMD_MAP_CAPACITY),
       m_nLastSchedule(255),
       m_bLPRMode(false),
       m_bShowWDRFalg(true),

@@ -108,8 +108,11 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
     const u32 nSchemeSum = m_stSysConf.nSchemeSum;
 
     // The factory set is collected into a provisional array as large as the
-    // key-command map; the LPR scratch row gets the same room, so any row fits.
-    const u32 nFctCapacity = m_nKeyCmdNum;
+    // first key-command map (m_nKeyCmdNum is 138 after the first init: a
+    // style of 139 to 150 settings would otherwise shrink every row at the
+    // second init and misread the files by position); the LPR scratch row
+    // gets the same room, so any row fits.
+    const u32 nFctCapacity = m_nKeyCmdNum > u32(KEY_CMD_MAP_CAPACITY) ? m_nKeyCmdNum : u32(KEY_CMD_MAP_CAPACITY);
     m_pFctKeyVal = new KeyVal[nFctCapacity]();
     m_pstKeyValLPR = new KeyVal[nFctCapacity]();
 

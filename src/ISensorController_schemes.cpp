@@ -21,6 +21,9 @@ const u32 SCHEME_BUSY_FLAGS = resetting_flag | restoring_flag | switching_flag;
 const long SCHEME_BUSY_POLL_MICROSECONDS = 500000;
 const int SCHEME_BUSY_POLL_LIMIT = 10;
 
+// How long a pass that meets a running reset pauses before the next one.
+const long RESET_PASS_PAUSE_MICROSECONDS = 50000;
+
 // Records 1 to 4 of every row are the scheme's time window.
 enum { SCHEME_POS_START_HOUR = 1, SCHEME_POS_START_MIN, SCHEME_POS_END_HOUR, SCHEME_POS_END_MIN };
 
@@ -175,14 +178,20 @@ bool ISensorController::getDNState(int& p_nState)
 
 int ISensorController::sensorThread()
 {
-    if (0 == (m_nFlags.load() & resetting_flag))
+    const bool bResetting = 0 != (m_nFlags.load() & resetting_flag);
+    if (!bResetting)
         QuorelTime::wait(QuorelTime(1, 0));
 
     // The whole pass runs under the controller's lock, so no host operation
     // sees a half-applied switch. It never waits for the lock: a reset holds
     // it while it stops this thread, and the next pass tries again anyway.
-    if (!m_objMutex.TryLock(__FILE__, __LINE__))
+    if (!m_objMutex.TryLock(__FILE__, __LINE__)) {
+        // A pass during a reset skips its wait; without a pause here the
+        // worker would spin on the lock the reset holds.
+        if (bResetting)
+            QuorelTime::wait(QuorelTime(0, RESET_PASS_PAUSE_MICROSECONDS));
         return 0;
+    }
     PassLock unlockAtEnd(m_objMutex);
 
     if (0 == m_nParamMode)

@@ -3,6 +3,11 @@
 
 #include "sensorcontroller/ISensorController.h"
 
+// Rows of the first key-command map allocation; also the room init gives the
+// factory set, at every init alike, so that a row never changes its length
+// (and so its files' layout) between two inits of one controller.
+enum { KEY_CMD_MAP_CAPACITY = 150 };
+
 // Number of rows of the key-command map (138).
 extern const u32 KEY_CMD_ROW_COUNT;
 

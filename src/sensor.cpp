@@ -14,6 +14,9 @@
 
 namespace {
 
+// The most user schemes a channel may have.
+const u32 SENSOR_SCHEME_SUM_MAX = 64;
+
 // Scheme count when the detail text has no "max_scheme" field.
 const u32 DEFAULT_SCHEME_SUM = 4;
 
@@ -162,6 +165,10 @@ int initSysConf(int p_nCameraID, const ModuleConfigure& p_objModuleConfigure, Sy
 
     p_stSysConf->nSchemeSum = DEFAULT_SCHEME_SUM;
     getDetailFieldTou32(stModule.szDetail, "max_scheme", &p_stSysConf->nSchemeSum);
+    // Each scheme is a row in memory and a file on flash: a count past any real
+    // page (or a negative text read as unsigned) must not size them.
+    if (!SENSOR_CHECK(p_stSysConf->nSchemeSum <= SENSOR_SCHEME_SUM_MAX, "nSchemeSum(%u)\n", p_stSysConf->nSchemeSum))
+        p_stSysConf->nSchemeSum = SENSOR_SCHEME_SUM_MAX;
 
     MachineInfo machineInfo;
     SENSOR_CHECK_TEXT(SystemInfoParser::parseMachineInfo(SENSOR_MACHINE_INFO_FILE, machineInfo),

@@ -288,6 +288,29 @@ TEST(Lifecycle, InitAndUinitRepeatOnOneObject)
     EXPECT_EQ(41, valueOf(h.fileRecords(h.schemeFile(0)), KEY_SATURATION));
 }
 
+// The map shrinks to 138 rows after the first init; the factory set keeps
+// its room, so a large style gives rows of one length at every init.
+TEST(Lifecycle, RowsKeepTheirLengthAcrossInitsOfALargeStyle)
+{
+    ControllerHarness h("box");
+    std::string style = "<style><tab key=\"scheme\">";
+    for (int key = KEY_SCHEME_MODE; key <= KEY_SCHEME_END_MIN; ++key)
+        style += "<p id=\"" + std::to_string(key) + "\" value=\"0\"/>";
+    for (int i = 0; i < 140; ++i)
+        style += "<p id=\"" + std::to_string(KEY_BRIGHTNESS) + "\" value=\"" + std::to_string(i) + "\"/>";
+    style += "</tab></style>";
+    h.root.write("/hd1/moduleConfig/sensorConfig/style/Style.xml", style);
+    ISensorController& controller = h.create();
+    const ISensorControllerTestAccess access(controller);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(h.start());
+        EXPECT_EQ(145u, access.keyValSum());
+        EXPECT_EQ(145u, h.fileRecords(h.schemeFile(0)).size());
+        controller.uinit();
+    }
+}
+
 TEST(Lifecycle, ResetReturnsEverySchemeToFactorySettings)
 {
     ControllerHarness h("box");

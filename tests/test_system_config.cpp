@@ -83,6 +83,9 @@ TEST_F(SystemConfig, SchemeCountFromDetail)
         {"(model=IPC4124)", 4},
         {"(max_scheme=abc)", 0},
         {"(max_scheme=8", 4},
+        {"(max_scheme=64)", 64},
+        {"(max_scheme=65)", 64},  // rows and files are bounded
+        {"(max_scheme=-1)", 64},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.detail);
