@@ -258,6 +258,8 @@ TEST_F(ReadTest, OversizedCountsNeverReadPastTheRecords)
         strExpected += (i ? " " : "") + std::to_string(i);
     EXPECT_EQ(strExpected, strRange);
     EXPECT_EQ(3, nDefault);
+    // A command missing from the 16 listed makes the search run over all of them, and no further.
+    EXPECT_FALSE(c().getSensorParamRange(KEY_IRIS_POSITION, nDefault, strRange));
 }
 
 TEST_F(ReadTest, ExecutionStatus)
