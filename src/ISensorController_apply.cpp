@@ -87,6 +87,7 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p
 
     for (u32 i = 0; i < p_nKeyValNum; ++i) {
         const u32 nKey = p_pKeyval[i].key;
+        const Channel2Key* pChannel2Route = THERMAL_CHANNEL == m_nCameraID ? findChannel2Key(nKey) : nullptr;
 
         if (p_bSave && isKeyValSame(p_pKeyval[i])) {
             SENSOR_TRACE("ignore, (%u,%u) is newest, m_nFlags.switching_flag(%d), m_nLastScheme(%d), "
@@ -108,10 +109,9 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p
             }
         } else if (KEY_LIST_HOLDS(s_storeOnlyKeys, nKey)) {
             // recorded below, never sent
-        } else if (THERMAL_CHANNEL == m_nCameraID && findChannel2Key(nKey)) {
-            const Channel2Key* pRoute = findChannel2Key(nKey);
-            if (pRoute->pHandler)
-                (this->*pRoute->pHandler)(nKey, IA_CMD_OPT_SET, &p_pKeyval[i].value);
+        } else if (pChannel2Route) {
+            if (pChannel2Route->pHandler)
+                (this->*pChannel2Route->pHandler)(nKey, IA_CMD_OPT_SET, &p_pKeyval[i].value);
             else
                 notifyToVideo(static_cast<int>(nKey), p_pKeyval[i].value);
         } else {
