@@ -326,6 +326,34 @@ TEST_F(ApplyTest, ThermalChannelKeys)
     EXPECT_EQ(1, nStored);
 }
 
+// Every row of the map, set as a host sets it: the processor hears the row's
+// command once, except for the store-only keys and panorama tuning (video only).
+TEST_F(ApplyTest, EveryMapKeyReachesItsCommand)
+{
+    const keycmd* pMap = m_h->access().keyCmdMap();
+    ASSERT_NE(nullptr, pMap);
+    ASSERT_EQ(138u, m_h->access().keyCmdNum());
+    for (u32 i = 0; i < m_h->access().keyCmdNum(); ++i) {
+        const keycmd& row = pMap[i];
+        SCOPED_TRACE(row.key_name);
+        const std::string strHandler = row.func_name;
+        s32 nValue = 1;
+        sim::getValue(0, static_cast<int>(row.ia_cmd), nValue);  // a value the processor accepts
+        m_h->clearLogs();
+        EXPECT_EQ(0, c().setParameter(static_cast<int>(row.key), nValue, false));
+        if (nullptr == row.func) {
+            EXPECT_EQ(0u, processorCalls());
+        } else if (strHandler == "&ISensorController::doIaCmd_PanoTuning") {
+            EXPECT_EQ(0u, processorCalls());
+            EXPECT_EQ((std::vector<VideoNotification>{{1, static_cast<int>(row.key), nValue}}),
+                      m_h->video().notifications());
+        } else {
+            EXPECT_EQ(1u, processorCalls());
+            EXPECT_EQ(1u, sim::countCalls(0, static_cast<int>(row.ia_cmd), IA_CMD_OPT_SET));
+        }
+    }
+}
+
 TEST_F(ApplyTest, OnOtherChannelsThoseKeysGoThroughTheMap)
 {
     EXPECT_EQ(0, c().setParameter(KEY_NONE_COLOR_MODE, 1, false));
