@@ -32,8 +32,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_IGNORE_PREFIX_PATH /usr/lib/x86_64-linux-gnu /lib/x86_64-linux-gnu)
+# /usr/local holds only the development machine's own builds.
+set(CMAKE_IGNORE_PREFIX_PATH /usr/local /usr/lib/x86_64-linux-gnu /lib/x86_64-linux-gnu)
 set(CMAKE_IGNORE_PATH
+    /usr/local/lib /usr/local/include
     /usr/lib/x86_64-linux-gnu /lib/x86_64-linux-gnu /usr/lib/x86_64-linux-gnu/cmake
     /usr/lib/x86_64-linux-gnu/cmake/GTest /usr/include/x86_64-linux-gnu)
 
