@@ -1,8 +1,0 @@
-#include "TestAccess.h"
-
-#include "sensorcontroller/platform/GThread.h"
-
-bool ISensorControllerTestAccess::stopWorker()
-{
-    return m_c.m_pSensorThread && m_c.m_pSensorThread->stop();
-}
