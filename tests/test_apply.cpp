@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "ConsoleOutput.h"
 #include "HostHarness.h"
 #include "sensorcontroller/sim/SensorDllSim.h"
 
@@ -15,49 +15,24 @@ namespace sim = sensordll_sim;
 
 namespace {
 
-typedef std::vector<std::string> Events;
-
 // Standard output of one action at trace level.
 std::string traced(const TestRoot& root, const std::function<void()>& action)
 {
     root.setDebugLevel(6);
-    testing::internal::CaptureStdout();
-    action();
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = captured(action);
     root.setDebugLevel(1);
     return out;
 }
 
-bool holds(const std::string& text, const std::string& part)
-{
-    return std::string::npos != text.find(part);
-}
-
-class ApplyTest : public ::testing::Test {
+class ApplyTest : public HostTest {
 protected:
-    void SetUp() override { start(HostSetup()); }
-    void TearDown() override
-    {
-        m_h.reset();
-        sim::reset();
-    }
-    void start(const HostSetup& setup)
-    {
-        m_h.reset();
-        m_h.reset(new HostHarness(setup));
-    }
-
-    ISensorController& c() { return m_h->controller(); }
+    ISensorController& c() { return controller(); }
     s32 storedIn(u32 scheme, u32 key)
     {
         s32 nValue = -12345;
         EXPECT_TRUE(m_h->storedIn(scheme, key, nValue)) << "scheme " << scheme << " key " << key;
         return nValue;
     }
-    u32 schemeSum() { return m_h->access().sysConf().nSchemeSum; }
-    size_t processorCalls() { return sim::countCalls(sim::kAny, sim::kAny, sim::kAny); }
-
-    std::unique_ptr<HostHarness> m_h;
 };
 
 TEST_F(ApplyTest, AListAlreadyInEffectIsSkippedWhenSaving)
@@ -70,9 +45,9 @@ TEST_F(ApplyTest, AListAlreadyInEffectIsSkippedWhenSaving)
     m_h->clearLogs();
     std::string strOut = traced(m_h->root(), [&] { EXPECT_EQ(0, c().setParameters(strList, true)); });
     EXPECT_EQ(0u, processorCalls());
-    EXPECT_TRUE(holds(strOut, "ignore, (34,61) is newest, m_nFlags.switching_flag(0), m_nLastScheme(-1), "
-                              "m_nCurScheme(0)!!!\n"));
-    EXPECT_TRUE(holds(strOut, "ignore, (2337,62) is newest"));
+    EXPECT_TRUE(contains(strOut, "ignore, (34,61) is newest, m_nFlags.switching_flag(0), m_nLastScheme(-1), "
+                                 "m_nCurScheme(0)!!!\n"));
+    EXPECT_TRUE(contains(strOut, "ignore, (2337,62) is newest"));
 }
 
 TEST_F(ApplyTest, WithoutSavingEveryRecordIsSentAndNothingRecorded)
@@ -106,9 +81,9 @@ TEST_F(ApplyTest, SchemeModeOnSchemeZeroSetsTheModeAndTheOtherUserRows)
         EXPECT_EQ(k.schedule, m_h->access().scheduleMode());
         EXPECT_EQ(k.dayNight, m_h->access().dayNightMode());
         EXPECT_EQ(k.mode, storedIn(0, KEY_SCHEME_MODE));
-        for (u32 s = 1; s < schemeSum(); ++s)
+        for (u32 s = 1; s < m_h->schemeSum(); ++s)
             EXPECT_EQ(k.otherRows, storedIn(s, KEY_SCHEME_MODE)) << "row " << s;
-        EXPECT_EQ(0, storedIn(schemeSum(), KEY_SCHEME_MODE)) << "factory row";
+        EXPECT_EQ(0, storedIn(m_h->schemeSum(), KEY_SCHEME_MODE)) << "factory row";
         EXPECT_EQ(0u, processorCalls());
     }
 }
@@ -155,8 +130,8 @@ TEST_F(ApplyTest, SingleUserSchemeNeverCopiesDayNightKeysIntoTheFactoryRow)
 {
     HostSetup setup;
     setup.detail = "(max_scheme=1)";
-    start(setup);
-    ASSERT_EQ(1u, schemeSum());
+    restart(setup);
+    ASSERT_EQ(1u, m_h->schemeSum());
     const s32 nFactory = storedIn(1, KEY_DTN_THR);
     ASSERT_EQ(0, c().setParameter(KEY_SCHEME_MODE, 2, true));
     EXPECT_EQ(0, c().setParameter(KEY_DTN_THR, 33, true));
@@ -198,8 +173,8 @@ TEST_F(ApplyTest, FirstRefusedRecordStopsTheList)
         const std::string strFailed = "set KEY_CONTRAST (2353," + std::to_string(nBase + 3) +
                                       ") func:&ISensorController::doIaCmd ia_cmd:2353 ~~~failed ia_ret=" +
                                       std::to_string(k.refusal) + "\n";
-        EXPECT_EQ(k.named, holds(strOut, "[sensor err]"));
-        EXPECT_EQ(k.named, holds(strOut, strFailed));
+        EXPECT_EQ(k.named, contains(strOut, "[sensor err]"));
+        EXPECT_EQ(k.named, contains(strOut, strFailed));
     }
 }
 
@@ -217,12 +192,12 @@ TEST_F(ApplyTest, UnknownKeyIsReportedAndSentAsItsOwnCommand)
 {
     int nRet = 0;
     std::string strOut = traced(m_h->root(), [&] { nRet = c().setParameters("(5,9)", true); });
-    EXPECT_TRUE(holds(strOut, "-1 != findFromKeyCmdMap(m_pKeyCmdMap, p_pKeyval[i].key, stKeyCmdTmp)   "
-                              "~~~Assertion failed.\n"));
-    EXPECT_TRUE(holds(strOut, "p_pKeyval[0].key(5)"));
-    EXPECT_TRUE(holds(strOut, "\033[0m\033[32mnot find (5) \n\033[0m"));
-    EXPECT_TRUE(holds(strOut, "\033[0m\033[31m====================== set unknow key (5,9) "
-                              "func:ISensorController::doIaCmd ia_cmd:5 =====================\n\033[0m"));
+    EXPECT_TRUE(contains(strOut, "-1 != findFromKeyCmdMap(m_pKeyCmdMap, p_pKeyval[i].key, stKeyCmdTmp)   "
+                                 "~~~Assertion failed.\n"));
+    EXPECT_TRUE(contains(strOut, "p_pKeyval[0].key(5)"));
+    EXPECT_TRUE(contains(strOut, "\033[0m\033[32mnot find (5) \n\033[0m"));
+    EXPECT_TRUE(contains(strOut, "\033[0m\033[31m====================== set unknow key (5,9) "
+                                 "func:ISensorController::doIaCmd ia_cmd:5 =====================\n\033[0m"));
     EXPECT_EQ(1u, sim::countCalls(0, 5, IA_CMD_OPT_SET));
     // The simulated processor does not know command 5 either.
     EXPECT_EQ(-5, nRet);
@@ -231,12 +206,12 @@ TEST_F(ApplyTest, UnknownKeyIsReportedAndSentAsItsOwnCommand)
 TEST_F(ApplyTest, TracesOfTheWrappersAndOfEachSetting)
 {
     std::string strText = traced(m_h->root(), [&] { c().setParameters("(34,61)", true); });
-    EXPECT_TRUE(holds(strText, "p_Parameters1111111111((34,61))\n"));
-    EXPECT_TRUE(holds(strText, "\033[0m\033[31m====================== set KEY_BRIGHTNESS (34,61) "
-                               "func:&ISensorController::doIaCmd ia_cmd:34 =====================\n\033[0m"));
+    EXPECT_TRUE(contains(strText, "p_Parameters1111111111((34,61))\n"));
+    EXPECT_TRUE(contains(strText, "\033[0m\033[31m====================== set KEY_BRIGHTNESS (34,61) "
+                                  "func:&ISensorController::doIaCmd ia_cmd:34 =====================\n\033[0m"));
     std::string strSingle = traced(m_h->root(), [&] { c().setParameter(KEY_IRIS_UP, 1, false); });
-    EXPECT_TRUE(holds(strSingle, "p_Parameters22222222222(17, 1)\n"));
-    EXPECT_TRUE(holds(strSingle, "set KEY_IRIS_UP (17,1) func:&ISensorController::doIaCmd_User ia_cmd:83 "));
+    EXPECT_TRUE(contains(strSingle, "p_Parameters22222222222(17, 1)\n"));
+    EXPECT_TRUE(contains(strSingle, "set KEY_IRIS_UP (17,1) func:&ISensorController::doIaCmd_User ia_cmd:83 "));
     EXPECT_EQ(1u, sim::countCalls(0, 83, IA_CMD_OPT_SET));
 }
 
@@ -246,8 +221,8 @@ TEST_F(ApplyTest, KeyMissingFromTheRowIsAppliedAndNoted)
     std::string strOut = traced(m_h->root(), [&] { nRet = c().setParameter(KEY_CAP_OFF_ADJ_STEP, 3, true); });
     EXPECT_EQ(0, nRet);
     EXPECT_EQ(1u, sim::countCalls(0, KEY_CAP_OFF_ADJ_STEP, IA_CMD_OPT_SET));
-    EXPECT_TRUE(holds(strOut, "SET_KEY_VAL FAILED, m_nCurScheme(0), p_pKeyval[0].key(2433), "
-                              "p_pKeyval[0].value(3),  maybe jixin\n"));
+    EXPECT_TRUE(contains(strOut, "SET_KEY_VAL FAILED, m_nCurScheme(0), p_pKeyval[0].key(2433), "
+                                 "p_pKeyval[0].value(3),  maybe jixin\n"));
 }
 
 TEST_F(ApplyTest, StoreOnlyKeysAreNeverSent)
@@ -260,14 +235,14 @@ TEST_F(ApplyTest, StoreOnlyKeysAreNeverSent)
 
 TEST_F(ApplyTest, FactoryRowCurrentAppliesButKeepsItsValues)
 {
-    ASSERT_TRUE(c().setParamScheme(static_cast<int>(schemeSum())));
-    const s32 nFactory = storedIn(schemeSum(), KEY_BRIGHTNESS);
+    ASSERT_TRUE(c().setParamScheme(static_cast<int>(m_h->schemeSum())));
+    const s32 nFactory = storedIn(m_h->schemeSum(), KEY_BRIGHTNESS);
     ASSERT_NE(61, nFactory);
     m_h->clearLogs();
     std::string strOut = traced(m_h->root(), [&] { EXPECT_EQ(0, c().setParameter(KEY_BRIGHTNESS, 61, true)); });
     EXPECT_EQ(1u, sim::countCalls(0, KEY_BRIGHTNESS, IA_CMD_OPT_SET));
-    EXPECT_EQ(nFactory, storedIn(schemeSum(), KEY_BRIGHTNESS));
-    EXPECT_FALSE(holds(strOut, "SET_KEY_VAL FAILED"));
+    EXPECT_EQ(nFactory, storedIn(m_h->schemeSum(), KEY_BRIGHTNESS));
+    EXPECT_FALSE(contains(strOut, "SET_KEY_VAL FAILED"));
 }
 
 TEST_F(ApplyTest, TextWithoutPairsAppliesNothing)
@@ -298,7 +273,7 @@ TEST_F(ApplyTest, ThermalChannelKeys)
 {
     HostSetup setup;
     setup.channel = 2;
-    start(setup);
+    restart(setup);
     struct Case {
         KeyVal set;
         Events events;
@@ -362,10 +337,8 @@ TEST_F(ApplyTest, OnOtherChannelsThoseKeysGoThroughTheMap)
 
 TEST(ApplyBeforeInitTest, FailsWithoutTouchingAnything)
 {
-    TestRoot root;
-    installSampleTree(root, "box");
-    sim::reset();
-    ISensorController c;
+    HostHarness h(HostSetup().withoutVideo().createOnly());
+    ISensorController& c = h.controller();
     KeyVal stKeyVal = {KEY_BRIGHTNESS, 61};
     EXPECT_EQ(-1, c.setParameters(&stKeyVal, 1, true));
     EXPECT_EQ(-1, c.setParameters("(34,61)", true));

@@ -8,15 +8,12 @@
 #include <thread>
 #include <vector>
 
-#include "ControllerHarness.h"
+#include "HostHarness.h"
 #include "sensorcontroller/sim/SensorDllSim.h"
 
 using namespace sensortest;
 
 namespace {
-
-const s32 kNightLight = 10;
-const s32 kDayLight = 100;
 
 // Day and night rows differ in brightness and saturation, which come in this
 // order in every row: a whole switch sends brightness and then saturation.
@@ -62,7 +59,7 @@ int markersInsideSwitches(const std::vector<sensordll_sim::CallRecord>& log)
 
 TEST(Concurrency, HostCallsNeverMeetAHalfAppliedSwitchOrReset)
 {
-    ControllerHarness h("box");
+    HostHarness h(HostSetup().withSampleModule().workerRunning().createOnly());
     ASSERT_TRUE(h.start());
     ISensorController& c = h.controller();
     setUpDayNight(c);
@@ -146,12 +143,7 @@ TEST(Concurrency, HostCallsNeverMeetAHalfAppliedSwitchOrReset)
 
     // Still a working day/night controller: the last light was day.
     sensordll_sim::setLightLevel(0, kNightLight);
-    int scheme = -1;
-    for (int i = 0; i < 300 && scheme != 1; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_TRUE(c.getParamScheme(scheme));
-    }
-    EXPECT_EQ(1, scheme);
+    EXPECT_EQ(1, h.waitForScheme(1));
 }
 
 }  // namespace

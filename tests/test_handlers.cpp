@@ -2,7 +2,6 @@
 // hear, in which order, and whose answer becomes the handler's result.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,21 +13,16 @@ namespace sim = sensordll_sim;
 
 namespace {
 
-typedef std::vector<std::string> Events;
-
-class HandlersTest : public ::testing::Test {
+class HandlersTest : public HostTest {
 protected:
-    void SetUp() override { m_h.reset(new HostHarness()); }
     void TearDown() override
     {
-        m_h.reset();
+        HostTest::TearDown();
         setshowBeawayFalg(true);
     }
 
-    ISensorController& c() { return m_h->controller(); }
+    ISensorController& c() { return controller(); }
     Events events() { return m_h->video().events(); }
-
-    std::unique_ptr<HostHarness> m_h;
 };
 
 TEST_F(HandlersTest, LensLockSkipsExactlyTheLensCommands)

@@ -8,14 +8,18 @@
 
 #include <gtest/gtest.h>
 
-#include "InitialisedController.h"
+#include "HostHarness.h"
+#include "sensorcontroller/sim/SensorDllSim.h"
 
 using namespace sensortest;
 namespace sim = sensordll_sim;
 
 namespace {
 
-class Lens : public InitialisedController {
+// Processor channel 0 is the controller's channel 1.
+const int kChannel = 0;
+
+class Lens : public HostTest {
 protected:
     void setLock(bool p_bLock)
     {
@@ -31,8 +35,6 @@ protected:
         return value;
     }
 };
-
-typedef std::vector<std::pair<int, s32>> Sets;
 
 TEST_F(Lens, ZoomRatioIsLinearBetweenTablePointsAndKeptPastTheEnd)
 {
@@ -85,7 +87,7 @@ TEST_F(Lens, IrisValueIsClampedAfterTheExposeMode)
         SCOPED_TRACE(c.value);
         sim::clearCallLog();
         EXPECT_TRUE(controller().setIrisValue(c.value));
-        EXPECT_EQ((Sets{{KEY_EXPOSE_MODE, 3}, {KEY_IRIS_POSITION, c.sent}}), setsInOrder());
+        EXPECT_EQ((Sets{{KEY_EXPOSE_MODE, 3}, {KEY_IRIS_POSITION, c.sent}}), m_h->setsInOrder());
     }
 }
 
@@ -114,7 +116,7 @@ TEST_F(Lens, TwoStepOperationsOnAFailedFirstCommand)
         sim::clearFailures();
         sim::clearCallLog();
         EXPECT_TRUE(c.op(controller()));
-        EXPECT_EQ(c.sets, setsInOrder());
+        EXPECT_EQ(c.sets, m_h->setsInOrder());
 
         sim::clearCallLog();
         ASSERT_TRUE(sim::injectFailure(kChannel, c.firstCmd, IA_CMD_OPT_SET, sim::kErrNotAllowed));
@@ -143,7 +145,7 @@ TEST_F(Lens, SingleCommandsSendTheirCommand)
         sim::clearFailures();
         sim::clearCallLog();
         EXPECT_TRUE(c.op(controller()));
-        EXPECT_EQ((Sets{{c.cmd, c.value}}), setsInOrder());
+        EXPECT_EQ((Sets{{c.cmd, c.value}}), m_h->setsInOrder());
 
         ASSERT_TRUE(sim::injectFailure(kChannel, c.cmd, IA_CMD_OPT_SET, sim::kErrUnsupported));
         EXPECT_FALSE(c.op(controller()));
@@ -272,18 +274,18 @@ TEST_F(Lens, LampInterlockInBothDirections)
         const Lamp& other = d.second;
         SCOPED_TRACE(lamp.name);
         ASSERT_TRUE((controller().*other.set)(1));
-        ASSERT_EQ(1, processorValue(other.cmd));
+        ASSERT_EQ(1, m_h->processorValue(other.cmd));
 
         sim::clearCallLog();
         EXPECT_TRUE((controller().*lamp.set)(1));
-        EXPECT_EQ((Sets{{other.cmd, 0}, {lamp.cmd, 1}}), setsInOrder());
+        EXPECT_EQ((Sets{{other.cmd, 0}, {lamp.cmd, 1}}), m_h->setsInOrder());
         EXPECT_EQ(0, recorded(other.key));
         EXPECT_EQ(1, recorded(lamp.key));
 
         // Any other value goes straight through: the other lamp is not even read.
         sim::clearCallLog();
         EXPECT_TRUE((controller().*lamp.set)(0));
-        EXPECT_EQ((Sets{{lamp.cmd, 0}}), setsInOrder());
+        EXPECT_EQ((Sets{{lamp.cmd, 0}}), m_h->setsInOrder());
         EXPECT_EQ(0u, sim::countCalls(kChannel, other.cmd, sim::kAny));
     }
 }
@@ -297,8 +299,8 @@ TEST_F(Lens, LampInterlockSwitchesOffALampTheSchemeRecordsOff)
     ASSERT_TRUE(sim::setValue(kChannel, 168, 1));
     sim::clearCallLog();
     EXPECT_TRUE(controller().setIRSwitch(1));
-    EXPECT_EQ((Sets{{168, 0}, {160, 1}}), setsInOrder());
-    EXPECT_EQ(0, processorValue(168));
+    EXPECT_EQ((Sets{{168, 0}, {160, 1}}), m_h->setsInOrder());
+    EXPECT_EQ(0, m_h->processorValue(168));
     EXPECT_EQ(0, recorded(KEY_WHITE_SWITCH));
 }
 
@@ -325,7 +327,7 @@ TEST_F(Lens, LampInterlockFailuresSetNothing)
         sim::clearCallLog();
         ASSERT_TRUE(sim::injectFailure(kChannel, c.otherCmd, IA_CMD_OPT_GET, sim::kErrUnsupported, 1));
         EXPECT_FALSE((controller().*c.set)(1));
-        EXPECT_TRUE(setsInOrder().empty());
+        EXPECT_TRUE(m_h->setsInOrder().empty());
 
         // The other lamp refuses to switch off.
         sim::clearCallLog();
@@ -333,7 +335,7 @@ TEST_F(Lens, LampInterlockFailuresSetNothing)
         EXPECT_FALSE((controller().*c.set)(1));
         EXPECT_EQ(0u, sim::countCalls(kChannel, c.cmd, IA_CMD_OPT_SET));
         EXPECT_EQ(before, recorded(c.key));
-        EXPECT_EQ(1, processorValue(c.otherCmd));
+        EXPECT_EQ(1, m_h->processorValue(c.otherCmd));
     }
 }
 
@@ -383,7 +385,7 @@ TEST_F(Lens, RecordedSettersGoThroughTheCurrentScheme)
         SCOPED_TRACE(c.name);
         sim::clearCallLog();
         EXPECT_TRUE((controller().*c.set)(c.value));
-        EXPECT_EQ(std::vector<s32>{c.value}, valuesSet(c.cmd));
+        EXPECT_EQ(std::vector<s32>{c.value}, m_h->valuesSet(c.cmd));
         int value = -1;
         if (c.get) {
             EXPECT_TRUE((controller().*c.get)(value));
@@ -405,12 +407,9 @@ TEST_F(Lens, RecordedSettersGoThroughTheCurrentScheme)
 // A day/night mode that cannot be read from anywhere is not reported as read.
 TEST_F(Lens, UnreadableDayNightModeIsAFailure)
 {
-    ISensorControllerTestAccess access(controller());
-    KeyVal* row = access.row(static_cast<u32>(access.curScheme()));
-    ASSERT_NE(nullptr, row);
-    for (u32 i = 0; i < access.keyValSum(); ++i)
-        if (KEY_DN_MODE == row[i].key)
-            row[i].key = 0xFFFFFFF0u;  // the row no longer holds the mode
+    ASSERT_NE(nullptr, m_h->access().row(static_cast<u32>(m_h->access().curScheme())));
+    while (KeyVal* record = m_h->currentRecord(KEY_DN_MODE))
+        record->key = 0xFFFFFFF0u;  // the row no longer holds the mode
     ASSERT_TRUE(sim::injectFailure(kChannel, KEY_DN_MODE, IA_CMD_OPT_GET, sim::kErrUnsupported));
     int mode = -1;
     EXPECT_FALSE(controller().getDNMode(mode));
@@ -418,24 +417,12 @@ TEST_F(Lens, UnreadableDayNightModeIsAFailure)
 
 class LensMirrorFile : public Lens {
 protected:
-    const std::string kSchemeFile = "/mnt/mtd/code/config_file/sensor0.cfg";
-
-    int mirrorInFile()
-    {
-        ISensorControllerTestAccess access(controller());
-        std::vector<KeyVal> row(access.keyValSum());
-        std::string name = kSchemeFile;
-        keyValFromFile(&name[0], row.data(), static_cast<u32>(row.size()));
-        for (const KeyVal& kv : row)
-            if (KEY_MIRROR == kv.key)
-                return kv.value;
-        return -1;
-    }
+    s32 mirrorInFile() { return valueOf(m_h->fileRecords(m_h->schemeFile(0)), KEY_MIRROR); }
 };
 
 TEST_F(LensMirrorFile, MirrorIsSavedAtOnce)
 {
-    ASSERT_EQ(0, ISensorControllerTestAccess(controller()).curScheme());
+    ASSERT_EQ(0, m_h->access().curScheme());
     ASSERT_EQ(0, mirrorInFile());
     EXPECT_TRUE(controller().setMirrorMode(1));
     EXPECT_EQ(1, mirrorInFile());
@@ -449,13 +436,13 @@ TEST_F(LensMirrorFile, MirrorIsSavedAtOnce)
 TEST_F(LensMirrorFile, FailedSaveDoesNotFailTheMirror)
 {
     // A plain file where the folder should be: the scheme file cannot be written.
-    std::filesystem::remove_all(m_root.path("/mnt/mtd/code/config_file"));
-    m_root.write("/mnt/mtd/code/config_file", "not a folder");
+    std::filesystem::remove_all(m_h->root().path("/mnt/mtd/code/config_file"));
+    m_h->root().write("/mnt/mtd/code/config_file", "not a folder");
     EXPECT_TRUE(controller().setMirrorMode(2));
     int mirror = -1;
     EXPECT_TRUE(controller().getMirrorValue(mirror));
     EXPECT_EQ(2, mirror);
-    EXPECT_EQ(std::vector<s32>{2}, valuesSet(KEY_MIRROR));
+    EXPECT_EQ(std::vector<s32>{2}, m_h->valuesSet(KEY_MIRROR));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "ControllerHarness.h"
+#include "HostHarness.h"
 #include "sensorcontroller/sim/SensorDllSim.h"
 
 using namespace sensortest;
@@ -17,8 +17,15 @@ std::string stampBytes(u32 version)
     return std::string(reinterpret_cast<const char*>(&version), sizeof(version));
 }
 
+// As a host starts a controller: the machine's own module, the worker left
+// running, and every processor call since init kept; init is the test's.
+HostSetup hostStart(const std::string& machine)
+{
+    return HostSetup().onMachine(machine).withSampleModule().workerRunning().keepingLogs().createOnly();
+}
+
 // The factory row as every file made from it carries it: scheme mode 0.
-Records factoryWithModeZero(ControllerHarness& h)
+Records factoryWithModeZero(HostHarness& h)
 {
     Records row = h.row(h.schemeSum());
     for (auto& record : row) {
@@ -26,13 +33,6 @@ Records factoryWithModeZero(ControllerHarness& h)
             record.second = 0;
     }
     return row;
-}
-
-s32 simValue(int channel, int cmd)
-{
-    s32 value = -12345;
-    EXPECT_TRUE(sensordll_sim::getValue(channel, cmd, value)) << cmd;
-    return value;
 }
 
 TEST(Lifecycle, FirstStartCreatesEverySchemeFileAndAppliesSchemeZero)
@@ -50,8 +50,7 @@ TEST(Lifecycle, FirstStartCreatesEverySchemeFileAndAppliesSchemeZero)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.machine);
-        ControllerHarness h(c.machine);
-        h.create(c.channel);
+        HostHarness h(hostStart(c.machine).onChannel(c.channel));
         ASSERT_TRUE(h.start());
         ISensorController& controller = h.controller();
 
@@ -72,23 +71,23 @@ TEST(Lifecycle, FirstStartCreatesEverySchemeFileAndAppliesSchemeZero)
             EXPECT_EQ(expected, h.fileRecords(name));
             EXPECT_EQ(expected, h.row(s));
         }
-        EXPECT_EQ(stampBytes(8), h.root.read(kStampFile));
+        EXPECT_EQ(stampBytes(8), h.root().read(kStampFile));
         // Only this channel's name form is written.
         const char* other = 2 == h.access().cameraID() ? "/mnt/mtd/code/config_file/sensor0.cfg"
                                                        : "/mnt/mtd/code/config_file/sensor-thermal0.cfg";
-        EXPECT_FALSE(h.root.exists(other));
+        EXPECT_FALSE(h.root().exists(other));
 
         // Scheme 0 reached the processor: a setting the sample style gives a
         // default of its own is in effect there.
         const s32 brightness = valueOf(h.row(0), KEY_BRIGHTNESS);
-        EXPECT_EQ(1u, sensordll_sim::countCalls(h.simChannel(), KEY_BRIGHTNESS, IA_CMD_OPT_SET));
-        EXPECT_EQ(brightness, simValue(h.simChannel(), KEY_BRIGHTNESS));
+        EXPECT_EQ(1u, h.setCount(KEY_BRIGHTNESS));
+        EXPECT_EQ(brightness, h.processorValue(KEY_BRIGHTNESS));
     }
 }
 
 TEST(Lifecycle, LprDeviceCreatesTheNightSchemeWithItsOwnValues)
 {
-    ControllerHarness h("lpr");
+    HostHarness h(hostStart("lpr"));
     ASSERT_TRUE(h.start());
     EXPECT_TRUE(h.access().lprMode());
     const Records factory = h.row(h.schemeSum());
@@ -113,7 +112,7 @@ TEST(Lifecycle, TypeEightWithAnInfraredMarkerIsNotLpr)
 {
     for (const char* marker : {"(isInfrared=0)", "(isInfrared=1)"}) {
         SCOPED_TRACE(marker);
-        ControllerHarness h("lpr");
+        HostHarness h(hostStart("lpr"));
         ASSERT_TRUE(h.start(makeModule(std::string("(max_scheme=4)") + marker, 51)));
         EXPECT_FALSE(h.access().lprMode());
         EXPECT_EQ(factoryWithModeZero(h), h.fileRecords(h.schemeFile(1)));
@@ -134,19 +133,19 @@ TEST(Lifecycle, VersionStampDecidesWhetherOldFilesSurvive)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ControllerHarness h("box");
+        HostHarness h(hostStart("box"));
         // A first start leaves files behind; the host then saves a change to scheme 0.
         ASSERT_TRUE(h.start());
         ASSERT_EQ(0, h.controller().setParameter(KEY_BRIGHTNESS, 70, true));
         ASSERT_EQ(0, h.controller().flush());
         h.controller().uinit();
 
-        h.root.write("/mnt/mtd/code/config_file/sensor-thermal0.cfg", "from another channel");
-        h.root.write("/mnt/mtd/code/config_file/notes.txt", "not a parameter file");
-        h.root.remove(kStampFile);
+        h.root().write("/mnt/mtd/code/config_file/sensor-thermal0.cfg", "from another channel");
+        h.root().write("/mnt/mtd/code/config_file/notes.txt", "not a parameter file");
+        h.root().remove(kStampFile);
         if (c.writeStamp)
-            h.root.write(kStampFile, stampBytes(c.stamp));
-        h.root.setDebugLevel(4);
+            h.root().write(kStampFile, stampBytes(c.stamp));
+        h.root().setDebugLevel(4);
 
         testing::internal::CaptureStdout();
         ASSERT_TRUE(h.start());
@@ -155,19 +154,19 @@ TEST(Lifecycle, VersionStampDecidesWhetherOldFilesSurvive)
         const std::string warning = "check the sensor version,   local(" + std::to_string(c.stamp) +
                                     ") --> libsensordll.so(8), source the cmd: rm -rf /mnt/mtd/code/config*/sensor*";
         EXPECT_EQ(!c.kept, out.find(warning) != std::string::npos) << out;
-        EXPECT_EQ(c.kept, h.root.exists("/mnt/mtd/code/config_file/sensor-thermal0.cfg"));
+        EXPECT_EQ(c.kept, h.root().exists("/mnt/mtd/code/config_file/sensor-thermal0.cfg"));
         EXPECT_EQ(c.kept ? 70 : 50, valueOf(h.fileRecords(h.schemeFile(0)), KEY_BRIGHTNESS));
         EXPECT_EQ(c.kept ? 70 : 50, valueOf(h.row(0), KEY_BRIGHTNESS));
-        EXPECT_TRUE(h.root.exists("/mnt/mtd/code/config_file/notes.txt"));
-        EXPECT_EQ(stampBytes(8), h.root.read(kStampFile));
+        EXPECT_TRUE(h.root().exists("/mnt/mtd/code/config_file/notes.txt"));
+        EXPECT_EQ(stampBytes(8), h.root().read(kStampFile));
         for (int s = 1; s < 4; ++s)
-            EXPECT_TRUE(h.root.exists(h.schemeFile(s))) << s;
+            EXPECT_TRUE(h.root().exists(h.schemeFile(s))) << s;
     }
 }
 
 TEST(Lifecycle, ShortParameterFileKeepsFactoryValuesInTheRest)
 {
-    ControllerHarness h("box");
+    HostHarness h(hostStart("box"));
     ASSERT_TRUE(h.start());
     ASSERT_EQ(0, h.controller().setParameter(KEY_BRIGHTNESS, 70, true));
     ASSERT_EQ(0, h.controller().flush());
@@ -175,10 +174,10 @@ TEST(Lifecycle, ShortParameterFileKeepsFactoryValuesInTheRest)
     h.controller().uinit();
 
     // Keep the records up to brightness only.
-    const std::string bytes = h.root.read(h.schemeFile(0));
+    const std::string bytes = h.root().read(h.schemeFile(0));
     auto it = std::find_if(saved.begin(), saved.end(), [](const auto& r) { return r.first == KEY_BRIGHTNESS; });
     const size_t kept = static_cast<size_t>(it - saved.begin()) + 1;
-    h.root.write(h.schemeFile(0), bytes.substr(0, kept * sizeof(KeyVal)));
+    h.root().write(h.schemeFile(0), bytes.substr(0, kept * sizeof(KeyVal)));
 
     testing::internal::CaptureStdout();
     ASSERT_TRUE(h.start());
@@ -194,7 +193,7 @@ TEST(Lifecycle, ShortParameterFileKeepsFactoryValuesInTheRest)
 
 TEST(Lifecycle, SchemeModeInSchemeZeroLetsTheFirstPassChoose)
 {
-    ControllerHarness h("box");
+    HostHarness h(hostStart("box"));
     ASSERT_TRUE(h.start());
     ASSERT_TRUE(h.access().stopWorker());  // no pass may switch while the host saves
     // Only scheme 2's window holds the clock; then the schedule is switched on.
@@ -214,8 +213,8 @@ TEST(Lifecycle, SchemeModeInSchemeZeroLetsTheFirstPassChoose)
     EXPECT_TRUE(h.access().scheduleMode());
     EXPECT_EQ(2, h.access().curScheme());
     // init applied nothing itself: the pass went straight to scheme 2.
-    EXPECT_EQ(1u, sensordll_sim::countCalls(0, KEY_BRIGHTNESS, IA_CMD_OPT_SET));
-    EXPECT_EQ(70, simValue(0, KEY_BRIGHTNESS));
+    EXPECT_EQ(1u, h.setCount(KEY_BRIGHTNESS));
+    EXPECT_EQ(70, h.processorValue(KEY_BRIGHTNESS));
 }
 
 TEST(Lifecycle, StreamsDecideWhetherWdrAndBeawayAreOffered)
@@ -241,9 +240,10 @@ TEST(Lifecycle, StreamsDecideWhetherWdrAndBeawayAreOffered)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ControllerHarness h(c.machine);
-        h.video.setStreams(c.streams);
-        h.create(1, c.withVideo);
+        HostSetup setup = hostStart(c.machine);
+        setup.video = c.withVideo;
+        HostHarness h(setup);
+        h.video().setStreams(c.streams);
         setshowBeawayFalg(!c.beaway);  // init decides afresh
         ASSERT_TRUE(h.start());
         bool show = !c.wdr;
@@ -256,8 +256,8 @@ TEST(Lifecycle, StreamsDecideWhetherWdrAndBeawayAreOffered)
 
 TEST(Lifecycle, InitAndUinitRepeatOnOneObject)
 {
-    ControllerHarness h("box");
-    ISensorController& controller = h.create();
+    HostHarness h(hostStart("box"));
+    ISensorController& controller = h.controller();
     const ISensorControllerTestAccess access(controller);
     u32 keyValSum = 0;
     for (int round = 0; round < 2; ++round) {
@@ -292,15 +292,15 @@ TEST(Lifecycle, InitAndUinitRepeatOnOneObject)
 // its room, so a large style gives rows of one length at every init.
 TEST(Lifecycle, RowsKeepTheirLengthAcrossInitsOfALargeStyle)
 {
-    ControllerHarness h("box");
+    HostHarness h(hostStart("box"));
     std::string style = "<style><tab key=\"scheme\">";
     for (int key = KEY_SCHEME_MODE; key <= KEY_SCHEME_END_MIN; ++key)
         style += "<p id=\"" + std::to_string(key) + "\" value=\"0\"/>";
     for (int i = 0; i < 140; ++i)
         style += "<p id=\"" + std::to_string(KEY_BRIGHTNESS) + "\" value=\"" + std::to_string(i) + "\"/>";
     style += "</tab></style>";
-    h.root.write("/hd1/moduleConfig/sensorConfig/style/Style.xml", style);
-    ISensorController& controller = h.create();
+    h.root().write("/hd1/moduleConfig/sensorConfig/style/Style.xml", style);
+    ISensorController& controller = h.controller();
     const ISensorControllerTestAccess access(controller);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
@@ -313,7 +313,7 @@ TEST(Lifecycle, RowsKeepTheirLengthAcrossInitsOfALargeStyle)
 
 TEST(Lifecycle, ResetReturnsEverySchemeToFactorySettings)
 {
-    ControllerHarness h("box");
+    HostHarness h(hostStart("box"));
     ASSERT_TRUE(h.start());
     ISensorController& controller = h.controller();
     ASSERT_EQ(0, controller.setParameter(KEY_BRIGHTNESS, 70, true));
@@ -321,7 +321,7 @@ TEST(Lifecycle, ResetReturnsEverySchemeToFactorySettings)
     ASSERT_TRUE(controller.setParamScheme(2));
     ASSERT_EQ(0, controller.setParameter(KEY_SATURATION, 20, true));
     ASSERT_EQ(0, controller.flush());
-    h.root.write("/mnt/mtd/code/config_file/sensor-thermal1.cfg", "stale");
+    h.root().write("/mnt/mtd/code/config_file/sensor-thermal1.cfg", "stale");
 
     sensordll_sim::clearCallLog();
     ASSERT_TRUE(controller.resetParameters());
@@ -338,15 +338,15 @@ TEST(Lifecycle, ResetReturnsEverySchemeToFactorySettings)
         EXPECT_EQ(factory, h.fileRecords(h.schemeFile(s)));
         EXPECT_EQ(factory, h.row(s));
     }
-    EXPECT_FALSE(h.root.exists("/mnt/mtd/code/config_file/sensor-thermal1.cfg"));
-    EXPECT_EQ(50, simValue(0, KEY_BRIGHTNESS));
-    EXPECT_EQ(50, simValue(0, KEY_SATURATION));
+    EXPECT_FALSE(h.root().exists("/mnt/mtd/code/config_file/sensor-thermal1.cfg"));
+    EXPECT_EQ(50, h.processorValue(KEY_BRIGHTNESS));
+    EXPECT_EQ(50, h.processorValue(KEY_SATURATION));
     // The factory row went out first (from scheme 2 only saturation differs),
     // then the new start applied scheme 0 whole.
-    const std::vector<std::pair<int, s32>> sets = sentSets(0);
+    const Sets sets = h.setsInOrder();
     ASSERT_FALSE(sets.empty());
     EXPECT_EQ(std::make_pair(int(KEY_SATURATION), s32(50)), sets.front());
-    EXPECT_EQ(1u, sensordll_sim::countCalls(0, KEY_BRIGHTNESS, IA_CMD_OPT_SET));
+    EXPECT_EQ(1u, h.setCount(KEY_BRIGHTNESS));
 }
 
 TEST(Lifecycle, ResetTakesTheModuleFromTheFileOnlyAtHighDebugLevels)
@@ -363,11 +363,11 @@ TEST(Lifecycle, ResetTakesTheModuleFromTheFileOnlyAtHighDebugLevels)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ControllerHarness h("box");
+        HostHarness h(hostStart("box"));
         ASSERT_TRUE(h.start(makeModule("(max_scheme=3)", 99)));
         if (c.emptyModuleFile)
-            h.root.write("/hd1/moduleConfig/moduleConfig.xml", "<moduleConfigs/>\n");
-        h.root.setDebugLevel(c.level);
+            h.root().write("/hd1/moduleConfig/moduleConfig.xml", "<moduleConfigs/>\n");
+        h.root().setDebugLevel(c.level);
         testing::internal::CaptureStdout();
         EXPECT_TRUE(h.controller().resetParameters());
         const std::string out = testing::internal::GetCapturedStdout();
@@ -379,13 +379,12 @@ TEST(Lifecycle, ResetTakesTheModuleFromTheFileOnlyAtHighDebugLevels)
 
 TEST(Lifecycle, ResetBeforeInitTouchesNothing)
 {
-    ControllerHarness h("box");
-    h.root.write("/mnt/mtd/code/config_file/sensor0.cfg", "kept");
-    h.create();
+    HostHarness h(hostStart("box"));
+    h.root().write("/mnt/mtd/code/config_file/sensor0.cfg", "kept");
     testing::internal::CaptureStdout();
     EXPECT_FALSE(h.controller().resetParameters());
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ("kept", h.root.read("/mnt/mtd/code/config_file/sensor0.cfg"));
+    EXPECT_EQ("kept", h.root().read("/mnt/mtd/code/config_file/sensor0.cfg"));
     EXPECT_EQ(0, h.controller().getSensorStatus());
     EXPECT_FALSE(h.access().threadRunning());
 }

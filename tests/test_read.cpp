@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "ConsoleOutput.h"
 #include "HostHarness.h"
 #include "sensorcontroller/sim/SensorDllSim.h"
 
@@ -16,43 +16,9 @@ namespace sim = sensordll_sim;
 
 namespace {
 
-std::string captured(const std::function<void()>& action)
-{
-    testing::internal::CaptureStdout();
-    action();
-    return testing::internal::GetCapturedStdout();
-}
-
-bool holds(const std::string& text, const std::string& part)
-{
-    return std::string::npos != text.find(part);
-}
-
-class ReadTest : public ::testing::Test {
+class ReadTest : public HostTest {
 protected:
-    void SetUp() override { start(HostSetup()); }
-    void TearDown() override
-    {
-        m_h.reset();
-        sim::reset();
-    }
-    void start(const HostSetup& setup)
-    {
-        m_h.reset();
-        m_h.reset(new HostHarness(setup));
-    }
-    ISensorController& c() { return m_h->controller(); }
-    size_t processorCalls() { return sim::countCalls(sim::kAny, sim::kAny, sim::kAny); }
-    KeyVal* rowRecord(u32 key)
-    {
-        KeyVal* pRow = m_h->access().row(static_cast<u32>(m_h->access().curScheme()));
-        for (u32 i = 0; pRow && i < m_h->access().keyValSum(); ++i)
-            if (pRow[i].key == key)
-                return &pRow[i];
-        return nullptr;
-    }
-
-    std::unique_ptr<HostHarness> m_h;
+    ISensorController& c() { return controller(); }
 };
 
 TEST_F(ReadTest, CachedValueWinsOverTheProcessor)
@@ -78,8 +44,8 @@ TEST_F(ReadTest, KeyMissingFromTheRowIsAskedOfTheProcessor)
     bool bRead = true;
     std::string strOut = captured([&] { bRead = c().getParameter(3, nValue); });
     EXPECT_FALSE(bRead);
-    EXPECT_TRUE(holds(strOut, "KTS_SUCCESS == doIaCmd(p_nKey, IA_CMD_OPT_GET, &p_nVal)   ~~~Assertion failed.\n"));
-    EXPECT_TRUE(holds(strOut, "get key(3) val from 2a err"));
+    EXPECT_TRUE(contains(strOut, "KTS_SUCCESS == doIaCmd(p_nKey, IA_CMD_OPT_GET, &p_nVal)   ~~~Assertion failed.\n"));
+    EXPECT_TRUE(contains(strOut, "get key(3) val from 2a err"));
 }
 
 // The thermal style has no infrared lamp: those keys read -1 without a question.
@@ -87,11 +53,11 @@ TEST_F(ReadTest, InfraredKeysMissingFromTheRowReadMinusOne)
 {
     HostSetup setup;
     setup.machine = "thermal";
-    start(setup);
+    restart(setup);
     for (int nKey : {KEY_IR_SWITCH, KEY_IR_MODE, KEY_IR_MANUAL_STRG_NEAR, KEY_IR_MANUAL_STRG_MEDIUM,
                      KEY_IR_MANUAL_STRG_FAR}) {
         SCOPED_TRACE(nKey);
-        ASSERT_EQ(nullptr, rowRecord(static_cast<u32>(nKey)));
+        ASSERT_EQ(nullptr, m_h->currentRecord(static_cast<u32>(nKey)));
         int nValue = 0;
         EXPECT_TRUE(c().getParameter(nKey, nValue));
         EXPECT_EQ(-1, nValue);
@@ -120,7 +86,7 @@ TEST_F(ReadTest, IdListsThatParse)
         std::string strPrinted = captured([&] { bOk = c().getParameters(k.ids, strOut); });
         EXPECT_TRUE(bOk);
         EXPECT_EQ(k.out, strOut);
-        EXPECT_TRUE(holds(strPrinted, std::string("@@ out_Parameters = ") + k.out + " @@\n"));
+        EXPECT_TRUE(contains(strPrinted, std::string("@@ out_Parameters = ") + k.out + " @@\n"));
     }
     std::vector<std::string> ids = {"first"};
     EXPECT_TRUE(c().parseSensorParameter("(34,-7)", ids));
@@ -141,7 +107,7 @@ TEST_F(ReadTest, MalformedIdListsFail)
         std::string strPrinted = captured([&] { bOk = c().getParameters(text, strOut); });
         EXPECT_FALSE(bOk);
         EXPECT_EQ("kept", strOut);
-        EXPECT_TRUE(holds(strPrinted, std::string("getParameters fail p_strIds = ") + text + " \n"));
+        EXPECT_TRUE(contains(strPrinted, std::string("getParameters fail p_strIds = ") + text + " \n"));
         std::vector<std::string> ids;
         EXPECT_FALSE(c().parseSensorParameter(text, ids));
         EXPECT_TRUE(ids.empty());
@@ -154,14 +120,14 @@ TEST_F(ReadTest, MalformedIdListsFail)
 
 TEST_F(ReadTest, AllParametersAreCorrectedInPlaceAndAppended)
 {
-    KeyVal* pShutter = rowRecord(KEY_MAX_SHUTTER);
+    KeyVal* pShutter = m_h->currentRecord(KEY_MAX_SHUTTER);
     ASSERT_NE(nullptr, pShutter);
     pShutter->value = 9;  // between 8 and 10 of the processor's list: goes to the lower
 
     std::string strFirst = "X";
     EXPECT_TRUE(c().getAllParameters(strFirst));
     EXPECT_EQ(8, pShutter->value);
-    EXPECT_TRUE(holds(strFirst, "(49,8)"));
+    EXPECT_TRUE(contains(strFirst, "(49,8)"));
     std::string strRow;
     keyval_st2str(strRow, m_h->access().row(0), m_h->access().keyValSum());
     EXPECT_EQ("X" + strRow, strFirst);
@@ -174,10 +140,8 @@ TEST_F(ReadTest, AllParametersAreCorrectedInPlaceAndAppended)
 
 TEST(ReadBeforeInitTest, NothingToHandOutAndNoCrash)
 {
-    TestRoot root;
-    installSampleTree(root, "box");
-    sim::reset();
-    ISensorController c;
+    HostHarness h(HostSetup().withoutVideo().createOnly());
+    ISensorController& c = h.controller();
     std::string strOut = "kept";
     EXPECT_FALSE(c.getAllParameters(strOut));
     EXPECT_EQ("kept", strOut);
@@ -196,7 +160,7 @@ TEST_F(ReadTest, ParameterRanges)
     std::string strPrinted = captured([&] { EXPECT_TRUE(c().getSensorParamRange(KEY_MAX_SHUTTER, nDefault, strRange)); });
     EXPECT_EQ(8, nDefault);
     EXPECT_EQ("2 4 6 8 10", strRange);
-    EXPECT_TRUE(holds(strPrinted, "cmd=49 DefaltParam=8 strParamRange=2 4 6 8 10\n"));
+    EXPECT_TRUE(contains(strPrinted, "cmd=49 DefaltParam=8 strParamRange=2 4 6 8 10\n"));
 
     struct Case {
         const char* name;
@@ -251,8 +215,8 @@ TEST_F(ReadTest, OversizedCountsNeverReadPastTheRecords)
     int nDefault = -7;
     std::string strRange;
     std::string strPrinted = captured([&] { EXPECT_TRUE(c().getSensorParamRange(KEY_MAX_SHUTTER, nDefault, strRange)); });
-    EXPECT_TRUE(holds(strPrinted, "cmd_cnt(40)"));
-    EXPECT_TRUE(holds(strPrinted, "items_cnt(70)"));
+    EXPECT_TRUE(contains(strPrinted, "cmd_cnt(40)"));
+    EXPECT_TRUE(contains(strPrinted, "items_cnt(70)"));
     std::string strExpected;
     for (s32 i = 0; i < IA_DNA_ITEM_MAX; ++i)
         strExpected += (i ? " " : "") + std::to_string(i);

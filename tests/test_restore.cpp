@@ -1,41 +1,30 @@
 // The host's ways back to recorded and saved values.
 #include <gtest/gtest.h>
 
-#include "ControllerHarness.h"
+#include "HostHarness.h"
 #include "sensorcontroller/sim/SensorDllSim.h"
 
 using namespace sensortest;
 
 namespace {
 
-typedef std::vector<std::pair<int, s32>> Sets;
-
-class Restore : public ::testing::Test {
+class Restore : public HostTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(h.start()); }
+    Restore() : HostTest(HostSetup().withSampleModule()) {}
 
-    ISensorController& c() { return h.controller(); }
-
-    s32 inProcessor(int cmd)
-    {
-        s32 value = -12345;
-        EXPECT_TRUE(sensordll_sim::getValue(0, cmd, value));
-        return value;
-    }
-
-    ControllerHarness h;
+    ISensorController& c() { return controller(); }
 };
 
 TEST_F(Restore, RestoreSendsTheRecordedValueAgain)
 {
     ASSERT_EQ(0, c().setParameter(KEY_EXPOSE_MODE, 1, false));
-    ASSERT_EQ(1, inProcessor(KEY_EXPOSE_MODE));
-    const Records row = h.row(0);
+    ASSERT_EQ(1, m_h->processorValue(KEY_EXPOSE_MODE));
+    const Records row = m_h->row(0);
 
     sensordll_sim::clearCallLog();
     EXPECT_EQ(0, c().restore(KEY_EXPOSE_MODE));
-    EXPECT_EQ(Sets({{KEY_EXPOSE_MODE, 0}}), sentSets(0));
-    EXPECT_EQ(row, h.row(0));
+    EXPECT_EQ(Sets({{KEY_EXPOSE_MODE, 0}}), m_h->setsInOrder());
+    EXPECT_EQ(row, m_h->row(0));
 }
 
 TEST_F(Restore, RestoreOfAKeyOutsideTheRowIsReported)
@@ -45,7 +34,7 @@ TEST_F(Restore, RestoreOfAKeyOutsideTheRowIsReported)
     EXPECT_EQ(-1, c().restore(5));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(std::string::npos, out.find("restore key(5) failed! make sure it is sensor ui key")) << out;
-    EXPECT_EQ(Sets(), sentSets(0));
+    EXPECT_EQ(Sets(), m_h->setsInOrder());
 }
 
 TEST_F(Restore, RestoreAeModeStopsAtAFailingFocusMode)
@@ -55,39 +44,39 @@ TEST_F(Restore, RestoreAeModeStopsAtAFailingFocusMode)
     sensordll_sim::clearCallLog();
     EXPECT_FALSE(c().restoreAeMode());
     EXPECT_EQ(0u, sensordll_sim::countCalls(0, KEY_EXPOSE_MODE, IA_CMD_OPT_SET));
-    EXPECT_EQ(1, inProcessor(KEY_EXPOSE_MODE));
+    EXPECT_EQ(1, m_h->processorValue(KEY_EXPOSE_MODE));
 
     EXPECT_TRUE(c().restoreAeMode());
-    EXPECT_EQ(0, inProcessor(KEY_EXPOSE_MODE));
+    EXPECT_EQ(0, m_h->processorValue(KEY_EXPOSE_MODE));
 }
 
 TEST_F(Restore, ResetToLastParametersSendsExactlyTheUnsavedChanges)
 {
     ASSERT_EQ(0, c().flush());
-    const std::string saved = h.root.read(h.schemeFile(0));
+    const std::string saved = m_h->root().read(m_h->schemeFile(0));
     ASSERT_EQ(0, c().setParameters("(2337,40)(34,70)", true));
 
     sensordll_sim::clearCallLog();
     EXPECT_TRUE(c().resetToLastParameters());
     // Row order, not the order of the changes.
-    EXPECT_EQ(Sets({{KEY_BRIGHTNESS, 50}, {KEY_SATURATION, 50}}), sentSets(0));
-    EXPECT_EQ(h.fileRecords(h.schemeFile(0)), h.row(0));
-    EXPECT_EQ(saved, h.root.read(h.schemeFile(0)));
-    EXPECT_EQ(0u, h.access().flags() & restoring_flag);
+    EXPECT_EQ(Sets({{KEY_BRIGHTNESS, 50}, {KEY_SATURATION, 50}}), m_h->setsInOrder());
+    EXPECT_EQ(m_h->fileRecords(m_h->schemeFile(0)), m_h->row(0));
+    EXPECT_EQ(saved, m_h->root().read(m_h->schemeFile(0)));
+    EXPECT_EQ(0u, m_h->access().flags() & restoring_flag);
 
     // Nothing left to undo.
     sensordll_sim::clearCallLog();
     EXPECT_TRUE(c().resetToLastParameters());
-    EXPECT_EQ(Sets(), sentSets(0));
+    EXPECT_EQ(Sets(), m_h->setsInOrder());
 }
 
 TEST_F(Restore, ResetToLastParametersWithTheFactoryRowCurrentDoesNothing)
 {
-    ASSERT_TRUE(c().setParamScheme(h.schemeSum()));
-    h.root.remove(h.schemeFile(0));
+    ASSERT_TRUE(c().setParamScheme(m_h->schemeSum()));
+    m_h->root().remove(m_h->schemeFile(0));
     sensordll_sim::clearCallLog();
     EXPECT_TRUE(c().resetToLastParameters());
-    EXPECT_EQ(Sets(), sentSets(0));
+    EXPECT_EQ(Sets(), m_h->setsInOrder());
 }
 
 TEST_F(Restore, ResetToLastParametersStopsAtAFailingHandler)
@@ -97,9 +86,9 @@ TEST_F(Restore, ResetToLastParametersStopsAtAFailingHandler)
     testing::internal::CaptureStdout();
     EXPECT_FALSE(c().resetToLastParameters());
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(50, valueOf(h.row(0), KEY_BRIGHTNESS));
-    EXPECT_EQ(40, valueOf(h.row(0), KEY_SATURATION));
-    EXPECT_EQ(0u, h.access().flags() & restoring_flag);
+    EXPECT_EQ(50, valueOf(m_h->row(0), KEY_BRIGHTNESS));
+    EXPECT_EQ(40, valueOf(m_h->row(0), KEY_SATURATION));
+    EXPECT_EQ(0u, m_h->access().flags() & restoring_flag);
 }
 
 TEST_F(Restore, MissingOrShortFileRestoresNothing)
@@ -109,23 +98,24 @@ TEST_F(Restore, MissingOrShortFileRestoresNothing)
         SCOPED_TRACE(damage);
         ASSERT_EQ(0, c().setParameter(KEY_SATURATION, 30, true));
         ASSERT_EQ(0, c().flush());
-        const std::string whole = h.root.read(h.schemeFile(0));
+        const std::string whole = m_h->root().read(m_h->schemeFile(0));
         if (kNoFile == damage)
-            h.root.remove(h.schemeFile(0));
+            m_h->root().remove(m_h->schemeFile(0));
         else
-            h.root.write(h.schemeFile(0), kEmpty == damage ? "" : whole.substr(0, whole.size() - sizeof(KeyVal)));
+            m_h->root().write(m_h->schemeFile(0),
+                              kEmpty == damage ? "" : whole.substr(0, whole.size() - sizeof(KeyVal)));
         // Unsaved changes the reload would undo.
         ASSERT_EQ(0, c().setParameters("(34,70)(2337,40)", true));
-        const Records row = h.row(0);
+        const Records row = m_h->row(0);
 
         sensordll_sim::clearCallLog();
         testing::internal::CaptureStdout();
         EXPECT_FALSE(c().resetToLastParameters());
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(std::string::npos, out.find("nFileLen >= nRowLen")) << out;
-        EXPECT_EQ(Sets(), sentSets(0));
-        EXPECT_EQ(row, h.row(0));
-        EXPECT_EQ(0u, h.access().flags() & restoring_flag);
+        EXPECT_EQ(Sets(), m_h->setsInOrder());
+        EXPECT_EQ(row, m_h->row(0));
+        EXPECT_EQ(0u, m_h->access().flags() & restoring_flag);
     }
 }
 

@@ -9,25 +9,13 @@
 #include <chrono>
 #include <thread>
 
-#include "ControllerHarness.h"
+#include "ConsoleOutput.h"
+#include "HostHarness.h"
 #include "sensorcontroller/sim/SensorDllSim.h"
 
 using namespace sensortest;
 
 namespace {
-
-typedef std::vector<std::pair<int, s32>> Sets;
-
-const s32 kNightLight = 10;  // below the processor's day-to-night threshold
-const s32 kDayLight = 100;
-
-size_t countOccurrences(const std::string& text, const std::string& what)
-{
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++count;
-    return count;
-}
 
 std::string windowText(int startHour, int startMin, int endHour, int endMin)
 {
@@ -37,17 +25,11 @@ std::string windowText(int startHour, int startMin, int endHour, int endMin)
 }
 
 // A running controller whose scheme passes the test runs itself.
-class Schemes : public ::testing::Test {
+class Schemes : public HostTest {
 protected:
-    explicit Schemes(const char* machine = "box") : h(machine) {}
+    explicit Schemes(const char* machine = "box") : HostTest(HostSetup().onMachine(machine).withSampleModule()) {}
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(h.start());
-        ASSERT_TRUE(h.access().stopWorker());
-    }
-
-    ISensorController& c() { return h.controller(); }
+    ISensorController& c() { return controller(); }
 
     // Records settings into one scheme's row the way a host does.
     void setScheme(int scheme, const std::string& settings)
@@ -75,10 +57,8 @@ protected:
     {
         sensordll_sim::clearCallLog();
         c().sensorThread();
-        return sentSets(0);
+        return m_h->setsInOrder();
     }
-
-    ControllerHarness h;
 };
 
 TEST_F(Schemes, LowestSchemeWhoseHalfOpenWindowHoldsTheTimeIsChosen)
@@ -114,7 +94,7 @@ TEST_F(Schemes, SchedulePassSendsOnlyTheDifferencesBetweenSchemes)
     setScheme(2, windowText(12, 0, 20, 0) + "(34,70)(2337,40)");
     setScheme(0, windowText(0, 0, 1, 0));
     setSchemeMode(1);
-    ASSERT_TRUE(h.access().scheduleMode());
+    ASSERT_TRUE(m_h->access().scheduleMode());
 
     setClock("13:05");
     EXPECT_EQ(Sets({{KEY_BRIGHTNESS, 60}}), pass());
@@ -135,7 +115,7 @@ TEST_F(Schemes, DayNightStateSwitchesAndHoldsBackTheDayNightKeys)
     // The night scheme differs in brightness and in a day/night key.
     setScheme(1, "(34,80)(145,25)");
     setSchemeMode(2);
-    ASSERT_TRUE(h.access().dayNightMode());
+    ASSERT_TRUE(m_h->access().dayNightMode());
     EXPECT_EQ(Sets(), pass());
     EXPECT_EQ(0, current());
 
@@ -197,24 +177,24 @@ TEST_F(Schemes, HostSchemeIndexIsCheckedAndTheFactoryRowAccepted)
         EXPECT_EQ(1, current());
     }
 
-    const Records factory = h.row(h.schemeSum());
+    const Records factory = m_h->row(m_h->schemeSum());
     sensordll_sim::clearCallLog();
     ASSERT_TRUE(c().setParamScheme(4));
     EXPECT_EQ(4, current());
-    EXPECT_EQ(Sets({{KEY_BRIGHTNESS, 50}}), sentSets(0));
+    EXPECT_EQ(Sets({{KEY_BRIGHTNESS, 50}}), m_h->setsInOrder());
     // Applying the factory row with recording on leaves it as it was.
     ASSERT_EQ(0, c().setParameter(KEY_SATURATION, 30, true));
-    EXPECT_EQ(factory, h.row(h.schemeSum()));
+    EXPECT_EQ(factory, m_h->row(m_h->schemeSum()));
 }
 
 TEST_F(Schemes, HostSwitchWaitsForBusyBitsButNotForEver)
 {
-    const u32 idle = h.access().flags();
+    const u32 idle = m_h->access().flags();
     // A bit that clears while the host waits: the switch goes ahead.
-    h.access().setFlags(idle | switching_flag);
+    m_h->access().setFlags(idle | switching_flag);
     std::thread clearer([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        h.access().setFlags(idle);
+        m_h->access().setFlags(idle);
     });
     EXPECT_TRUE(c().setParamScheme(2));
     clearer.join();
@@ -222,13 +202,13 @@ TEST_F(Schemes, HostSwitchWaitsForBusyBitsButNotForEver)
 
     // A bit that never clears (here one left behind): refused after a bounded
     // wait, nothing changed, and the lock is free again.
-    h.access().setFlags(idle | restoring_flag);
+    m_h->access().setFlags(idle | restoring_flag);
     testing::internal::CaptureStdout();
     EXPECT_FALSE(c().setParamScheme(3));
     EXPECT_FALSE(c().setParamMode(0));
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(2u, countOccurrences(out, "0 == (m_nFlags & 0x38)")) << out;
-    h.access().setFlags(idle);
+    EXPECT_EQ(2u, occurrences(out, "0 == (m_nFlags & 0x38)")) << out;
+    m_h->access().setFlags(idle);
     EXPECT_EQ(2, current());
     int mode = -1;
     EXPECT_TRUE(c().getParamMode(mode));
@@ -239,12 +219,12 @@ TEST_F(Schemes, PassMakesNoSwitchWhileBusy)
 {
     setSchemeMode(2);
     sensordll_sim::setLightLevel(0, kNightLight);
-    const u32 idle = h.access().flags();
+    const u32 idle = m_h->access().flags();
     for (u32 busy : {u32(resetting_flag), u32(restoring_flag), u32(switching_flag)}) {
         SCOPED_TRACE(busy);
-        h.access().setFlags(idle | busy);
+        m_h->access().setFlags(idle | busy);
         pass();
-        h.access().setFlags(idle);
+        m_h->access().setFlags(idle);
         EXPECT_EQ(0, current());
     }
     pass();
@@ -255,7 +235,7 @@ TEST_F(Schemes, PassEndsAtOnceWhenTheLockIsTaken)
 {
     setSchemeMode(2);
     sensordll_sim::setLightLevel(0, kNightLight);
-    KTMutex& mutex = h.access().mutex();
+    KTMutex& mutex = m_h->access().mutex();
     std::atomic<bool> passEnded(false);
     mutex.Lock();
     std::thread worker([&] {
@@ -275,7 +255,7 @@ TEST_F(Schemes, PassEndsAtOnceWhenTheLockIsTaken)
 
 TEST(SchemesWorker, RunningWorkerFollowsTheLight)
 {
-    ControllerHarness h("box");
+    HostHarness h(HostSetup().withSampleModule().workerRunning().createOnly());
     ASSERT_TRUE(h.start());
     ISensorController& c = h.controller();
     ASSERT_TRUE(c.setParamScheme(1));
@@ -284,12 +264,7 @@ TEST(SchemesWorker, RunningWorkerFollowsTheLight)
     ASSERT_EQ(0, c.setParameter(KEY_SCHEME_MODE, 2, true));
 
     sensordll_sim::setLightLevel(0, kNightLight);
-    int scheme = -1;
-    for (int i = 0; i < 300 && scheme != 1; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_TRUE(c.getParamScheme(scheme));
-    }
-    EXPECT_EQ(1, scheme);
+    EXPECT_EQ(1, h.waitForScheme(1));
     s32 brightness = 0;
     EXPECT_TRUE(sensordll_sim::getValue(0, KEY_BRIGHTNESS, brightness));
     EXPECT_EQ(80, brightness);
@@ -303,7 +278,7 @@ protected:
     void SetUp() override
     {
         Schemes::SetUp();
-        ASSERT_TRUE(h.access().lprMode());
+        ASSERT_TRUE(m_h->access().lprMode());
         // Only scheme 2 has a window that can match; the night row records its
         // own day/night mode, which an LPR switch overrides.
         setScheme(3, windowText(0, 0, 0, 0));
@@ -311,7 +286,7 @@ protected:
         setScheme(1, windowText(0, 0, 0, 0) + "(144,2)");
         setScheme(0, windowText(0, 0, 0, 0));
         setSchemeMode(1);
-        ASSERT_TRUE(h.access().scheduleMode());
+        ASSERT_TRUE(m_h->access().scheduleMode());
     }
 
     // A whole-row apply sends records that equal those of the previous scheme.
@@ -329,21 +304,21 @@ TEST_F(LprSchemes, OutsideTheWindowsTheDayNightStateChoosesARowSentWhole)
 {
     setClock("22:00");
     sensordll_sim::setLightLevel(0, kNightLight);
-    const Records night = h.row(1);
+    const Records night = m_h->row(1);
     const Sets sets = pass();
     EXPECT_EQ(1, current());
-    EXPECT_EQ(0, h.access().lastSchedule());
+    EXPECT_EQ(0, m_h->access().lastSchedule());
     EXPECT_TRUE(sentWhole(sets, night));
     EXPECT_EQ(1, std::count(sets.begin(), sets.end(), std::make_pair(int(KEY_DN_MODE), s32(0))));
     EXPECT_EQ(1, std::count(sets.begin(), sets.end(), std::make_pair(int(KEY_MAX_SHUTTER), s32(18))));
     // Sent, not recorded.
-    EXPECT_EQ(night, h.row(1));
-    EXPECT_EQ(2, valueOf(h.row(1), KEY_DN_MODE));
+    EXPECT_EQ(night, m_h->row(1));
+    EXPECT_EQ(2, valueOf(m_h->row(1), KEY_DN_MODE));
 
     EXPECT_EQ(Sets(), pass());
 
     sensordll_sim::setLightLevel(0, kDayLight);
-    EXPECT_TRUE(sentWhole(pass(), h.row(0)));
+    EXPECT_TRUE(sentWhole(pass(), m_h->row(0)));
     EXPECT_EQ(0, current());
 }
 
@@ -355,12 +330,12 @@ TEST_F(LprSchemes, EnteringAWindowSendsTheWholeRowThenNothing)
     ASSERT_EQ(1, current());
 
     setClock("13:00");
-    const Records row2 = h.row(2);
+    const Records row2 = m_h->row(2);
     const Sets sets = pass();
     EXPECT_EQ(2, current());
-    EXPECT_EQ(1, h.access().lastSchedule());
+    EXPECT_EQ(1, m_h->access().lastSchedule());
     EXPECT_TRUE(sentWhole(sets, row2));
-    EXPECT_EQ(row2, h.row(2));
+    EXPECT_EQ(row2, m_h->row(2));
     EXPECT_EQ(Sets(), pass());
     EXPECT_EQ(Sets(), pass());
 
@@ -368,7 +343,7 @@ TEST_F(LprSchemes, EnteringAWindowSendsTheWholeRowThenNothing)
     setClock("20:00");
     pass();
     EXPECT_EQ(1, current());
-    EXPECT_EQ(0, h.access().lastSchedule());
+    EXPECT_EQ(0, m_h->access().lastSchedule());
 }
 
 }  // namespace

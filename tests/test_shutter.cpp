@@ -6,14 +6,18 @@
 
 #include <gtest/gtest.h>
 
-#include "InitialisedController.h"
+#include "HostHarness.h"
+#include "sensorcontroller/sim/SensorDllSim.h"
 
 using namespace sensortest;
 namespace sim = sensordll_sim;
 
 namespace {
 
-class Shutter : public InitialisedController {
+// Processor channel 0 is the controller's channel 1.
+const int kChannel = 0;
+
+class Shutter : public HostTest {
 protected:
     // The allowed list and the processor's current value, as a mounted sensor would report them.
     void offer(const std::vector<s32>& list, s32 current)
@@ -24,8 +28,8 @@ protected:
     }
 
     // Every value the controller set for the shutter agrees with the processor's final value.
-    s32 shutterNow() { return processorValue(KEY_MAX_SHUTTER); }
-    std::vector<s32> shutterSets() { return valuesSet(KEY_MAX_SHUTTER); }
+    s32 shutterNow() { return m_h->processorValue(KEY_MAX_SHUTTER); }
+    std::vector<s32> shutterSets() { return m_h->valuesSet(KEY_MAX_SHUTTER); }
 
     int recordedShutter()
     {

@@ -4,31 +4,31 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "ControllerHarness.h"
+#include "HostHarness.h"
 
 using namespace sensortest;
 
 namespace {
 
-class UiTexts : public ::testing::Test {
+class UiTexts : public HostTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(h.start()); }
+    UiTexts() : HostTest(HostSetup().withSampleModule()) {}
 
     void TearDown() override
     {
         // The table is the test's: take it back before uinit releases the texts.
-        SysConfig& conf = h.access().sysConf();
+        SysConfig& conf = m_h->access().sysConf();
         for (u32 i = 0; i < conf.nLanguageSum && conf.pstLanguage; ++i) {
             free(conf.pstLanguage[i].szLanguageFile);
             free(conf.pstLanguage[i].szCommonFile);
         }
         conf.pstLanguage = nullptr;
         conf.nLanguageSum = 0;
+        HostTest::TearDown();
     }
 
-    ISensorController& c() { return h.controller(); }
+    ISensorController& c() { return controller(); }
 
-    ControllerHarness h;
     std::vector<LanguageConf> table;
 };
 
@@ -48,8 +48,8 @@ TEST_F(UiTexts, LanguageLookupFallsBackToTheFirstEntry)
     table = {{1, copyOf("lang-1"), copyOf("common-1")},
              {2, copyOf("lang-2"), copyOf("common-2")},
              {3, nullptr, nullptr}};
-    h.access().sysConf().pstLanguage = table.data();
-    h.access().sysConf().nLanguageSum = static_cast<u32>(table.size());
+    m_h->access().sysConf().pstLanguage = table.data();
+    m_h->access().sysConf().nLanguageSum = static_cast<u32>(table.size());
 
     struct Case {
         int id;
@@ -65,7 +65,7 @@ TEST_F(UiTexts, LanguageLookupFallsBackToTheFirstEntry)
 
 TEST_F(UiTexts, StyleFollowsTheShowWdrFlag)
 {
-    const std::string merged = h.access().sysConf().szUIStyle;
+    const std::string merged = m_h->access().sysConf().szUIStyle;
     ASSERT_NE(std::string::npos, merged.find("id=\"10\""));
 
     const std::string style = c().getUIStyleFile();
@@ -75,7 +75,7 @@ TEST_F(UiTexts, StyleFollowsTheShowWdrFlag)
 
     c().setShowWDRFalg(false);
     EXPECT_NE(std::string::npos, c().getUIStyleFile().find("id=\"10\""));
-    EXPECT_EQ(merged, h.access().sysConf().szUIStyle);
+    EXPECT_EQ(merged, m_h->access().sysConf().szUIStyle);
 }
 
 }  // namespace
