@@ -16,9 +16,6 @@ namespace sim = sensordll_sim;
 
 namespace {
 
-// Processor channel 0 is the controller's channel 1.
-const int kChannel = 0;
-
 class Lens : public HostTest {
 protected:
     void setLock(bool p_bLock)

@@ -14,9 +14,6 @@ namespace sim = sensordll_sim;
 
 namespace {
 
-// Processor channel 0 is the controller's channel 1.
-const int kChannel = 0;
-
 class Shutter : public HostTest {
 protected:
     // The allowed list and the processor's current value, as a mounted sensor would report them.

@@ -184,6 +184,9 @@ protected:
 
     ISensorController& controller() { return m_h->controller(); }
 
+    // The processor channel of a channel-1 controller, as the default setup has.
+    static constexpr int kChannel = 0;
+
     std::unique_ptr<HostHarness> m_h;
 
 private:
