@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestRoot.h"
+#include "ParameterFolder.h"
 #include "sensorcontroller/ISensorController.h"
 #include "sensorcontroller/ia_ioctrl.h"
 
@@ -62,9 +62,6 @@ using namespace sensortest;
 
 namespace {
 
-const char* const kConfigDir = "/mnt/mtd/code/config_file";
-const char* const kSchemeFile = "/mnt/mtd/code/config_file/sensor0.cfg";
-
 // One row touching every byte boundary of both words, the sign bit included.
 const KeyVal kRow[] = {
     {34, 60},
@@ -94,21 +91,7 @@ const char kGoldenBytes[] =
 static_assert(sizeof(kGoldenBytes) - 1 == sizeof(kRow), "one 8-byte record for each record of the row");
 const std::string kGolden(kGoldenBytes, sizeof(kGoldenBytes) - 1);
 
-class FileLayout : public ::testing::Test {
-protected:
-    void SetUp() override { std::filesystem::create_directories(root.path(kConfigDir)); }
-
-    char* name(const char* cameraPath)
-    {
-        m_name = cameraPath;
-        return &m_name[0];
-    }
-
-    TestRoot root;
-
-private:
-    std::string m_name;
-};
+class FileLayout : public ParameterFolderTest {};
 
 TEST_F(FileLayout, ARowIsWrittenAsTheCommittedBytes)
 {

@@ -12,15 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include "TestRoot.h"
+#include "ParameterFolder.h"
 #include "sensorcontroller/ISensorController.h"
 
 using namespace sensortest;
 
 namespace {
 
-const char* const kConfigDir = "/mnt/mtd/code/config_file";
-const char* const kSchemeFile = "/mnt/mtd/code/config_file/sensor0.cfg";
 const char* const kStampFile = "/mnt/mtd/code/config_file/ktsversion.cfg";
 
 std::string bytes(const char* literal, size_t size)
@@ -50,21 +48,7 @@ bool sameRecords(const KeyVal* a, const KeyVal* b, u32 count)
     return true;
 }
 
-class ParameterFiles : public ::testing::Test {
-protected:
-    void SetUp() override { std::filesystem::create_directories(root.path(kConfigDir)); }
-
-    char* name(const char* cameraPath)
-    {
-        m_name = cameraPath;
-        return &m_name[0];
-    }
-
-    TestRoot root;
-
-private:
-    std::string m_name;
-};
+class ParameterFiles : public ParameterFolderTest {};
 
 TEST_F(ParameterFiles, RowsRoundTripThroughFilesOfEightBytesARecord)
 {
