@@ -6,15 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "StyleTest.h"
 #include "StyleXml.h"
-#include "TestRoot.h"
 #include "sensorcontroller/ISensorController.h"
 #include "sensorcontroller/sim/SensorDllSim.h"
 
 namespace sim = sensordll_sim;
 using sensortest::comboIndexes;
 using sensortest::countOf;
-using sensortest::TestRoot;
 
 namespace {
 
@@ -60,19 +59,8 @@ const char* const kNoIndexReport =
     "KTS_SUCCESS == doDnaStyle(objStyleXmlDoc.RootElement(), dnaCmdList.cmd_list[i], &dnaParamList)   ~~~Assertion "
     "failed.";
 
-class DnaStyle : public ::testing::Test {
+class DnaStyle : public sensortest::StyleTest {
 protected:
-    void SetUp() override
-    {
-        sim::reset();
-        g_bShoWBeawayFalg.store(false);
-    }
-    void TearDown() override
-    {
-        sim::reset();
-        g_bShoWBeawayFalg.store(true);
-    }
-
     // Lists exactly these commands on processor channel 0, each with its range.
     void offer(const std::vector<u32>& cmds) { ASSERT_TRUE(sim::setDynamicCmdList(0, cmds)); }
 
@@ -84,8 +72,6 @@ protected:
         out.output = testing::internal::GetCapturedStdout();
         return out;
     }
-
-    TestRoot root;
 };
 
 TEST_F(DnaStyle, FitsValueAndRemovesItemsTheProcessorDoesNotAllow)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "SampleTree.h"
+#include "StyleTest.h"
 #include "StyleXml.h"
 #include "TestRoot.h"
 #include "sensorcontroller/ISensorController.h"
@@ -37,19 +38,8 @@ struct FactoryResult {
     std::string output;
 };
 
-class FactorySet : public ::testing::Test {
+class FactorySet : public sensortest::StyleTest {
 protected:
-    void SetUp() override
-    {
-        sim::reset();
-        g_bShoWBeawayFalg.store(false);
-    }
-    void TearDown() override
-    {
-        sim::reset();
-        g_bShoWBeawayFalg.store(true);
-    }
-
     // The rows of a style, read into an array of exactly `capacity` records
     // so that a write past it is caught.
     FactoryResult factory(const std::string& style, u32 capacity = 32, bool showWdr = false, int camera = 1)
@@ -66,8 +56,6 @@ protected:
             out.rows.emplace_back(static_cast<int>(rows[i].key), rows[i].value);
         return out;
     }
-
-    TestRoot root;
 };
 
 TEST_F(FactorySet, RowsFromSmallStyles)
