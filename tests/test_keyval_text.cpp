@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ConsoleOutput.h"
 #include "TestRoot.h"
 #include "sensorcontroller/ISensorController.h"
 #include "sensorcontroller/sim/SensorDllSim.h"
@@ -13,19 +14,6 @@
 using namespace sensortest;
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-size_t occurrences(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1))
-        ++n;
-    return n;
-}
 
 std::string describe(const std::vector<KeyVal>& list)
 {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ConsoleOutput.h"
 #include "RecordingVideoModule.h"
 #include "SampleTree.h"
 #include "TestAccess.h"
@@ -19,11 +20,6 @@
 using namespace sensortest;
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 // Two user schemes and the factory row, set up without init so that every
 // rule of the store can be seen on rows of known content.
