@@ -38,6 +38,19 @@ void setUpDayNight(ISensorController& c)
     ASSERT_EQ(0, c.setParameter(KEY_SCHEME_MODE, 2, true));
 }
 
+// The brightness and saturation pairs of a whole-row text, in the form of kDayPair.
+std::string pairOf(const std::string& row)
+{
+    std::string pair;
+    for (const char* start : {"(34,", "(2337,"}) {
+        const size_t at = row.find(start);
+        const size_t end = std::string::npos == at ? at : row.find(')', at);
+        if (std::string::npos != end)
+            pair += row.substr(at, end - at + 1);
+    }
+    return pair;
+}
+
 // Counts host markers that a snapshot of the call log shows inside a switch,
 // between a brightness set and the saturation set that follows it.
 int markersInsideSwitches(const std::vector<sensordll_sim::CallRecord>& log)
@@ -105,7 +118,12 @@ TEST(Concurrency, HostCallsNeverMeetAHalfAppliedSwitchOrReset)
                 std::string pair;
                 if (!c.getParameters("(34,2337)", pair))
                     ++failedCalls;
-                else if (pair != kDayPair && pair != kNightPair)
+                // getParameters locks once per key, so its pairs may straddle a
+                // switch; the whole-row text is read under one lock.
+                std::string row;
+                if (!c.getAllParameters(row))
+                    ++failedCalls;
+                else if (pairOf(row) != kDayPair && pairOf(row) != kNightPair)
                     ++mixedPairs;
                 int value = 0;
                 if (!c.getParameter(KEY_BRIGHTNESS, value))
