@@ -4,19 +4,10 @@
 
 #include <string.h>
 
+#include "TableLookup.h"
 #include "diagnostics.h"
 
 namespace {
-
-bool listHolds(const u32* p_pKeys, u32 p_nCount, u32 p_nKey)
-{
-    for (u32 i = 0; i < p_nCount; ++i)
-        if (p_pKeys[i] == p_nKey)
-            return true;
-    return false;
-}
-
-#define KEY_LIST_HOLDS(list, key) listHolds(list, sizeof(list) / sizeof(list[0]), key)
 
 // A scheme's time window and the placeholders: kept in the rows, never sent.
 const u32 s_storeOnlyKeys[] = {KEY_SCHEME_START_HOUR, KEY_SCHEME_START_MIN, KEY_SCHEME_END_HOUR,
@@ -107,7 +98,7 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p
                 for (u32 nScheme = 1; nScheme < m_stSysConf.nSchemeSum; ++nScheme)
                     setKeyValToCache(nScheme, KEY_SCHEME_MODE, static_cast<u32>(nFollowed), true);
             }
-        } else if (KEY_LIST_HOLDS(s_storeOnlyKeys, nKey)) {
+        } else if (tableHolds(s_storeOnlyKeys, nKey)) {
             // recorded below, never sent
         } else if (pChannel2Route) {
             if (pChannel2Route->pHandler)
@@ -116,7 +107,7 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p
                 notifyToVideo(static_cast<int>(nKey), p_pKeyval[i].value);
         } else {
             bool bSend = true;
-            if (m_bDayNightMode && KEY_LIST_HOLDS(s_dayNightKeys, nKey)) {
+            if (m_bDayNightMode && tableHolds(s_dayNightKeys, nKey)) {
                 if (DAY_SCHEME != static_cast<u32>(m_nCurScheme))
                     bSend = false;
                 // Row 1 is the night scheme only when there is one; the factory row is never written here.

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "TableLookup.h"
+
 namespace {
 
 // Commands the map gives these keys; the direct controls send them without
@@ -33,8 +35,8 @@ enum : int { IRIS_POSITION_MIN = 256, IRIS_POSITION_MAX_STEP = 25600, IRIS_POSIT
 // Zoom-motor position of zoom ratio i + 1.
 const u32 s_zoomRatioPositions[] = {16384, 24576, 27264, 28672, 29056, 29440, 29728, 30016,
                                     30208, 30400, 30560, 30720, 30912, 31104, 31232, 31424};
-const u32 ZOOM_RATIO_COUNT = sizeof(s_zoomRatioPositions) / sizeof(s_zoomRatioPositions[0]);
-static_assert(16 == sizeof(s_zoomRatioPositions) / sizeof(s_zoomRatioPositions[0]), "16 zoom ratios");
+const u32 ZOOM_RATIO_COUNT = countOf(s_zoomRatioPositions);
+static_assert(16 == countOf(s_zoomRatioPositions), "16 zoom ratios");
 const u32 ZOOM_RATIO_UNIT = 1000;  // ratios are given in thousandths
 
 // The camera version text: the processor writes at most this many bytes.

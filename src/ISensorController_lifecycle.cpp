@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "SensorPaths.h"
+#include "TableLookup.h"
 #include "diagnostics.h"
 #include "keycmd_table.h"
 #include "sensorcontroller/platform/DeviceType.h"
@@ -44,12 +45,6 @@ const int WDR_EXCLUDED_FRAME_RATES[] = {50, 60};
 // Values of KEY_SCHEME_MODE.
 enum { SCHEME_MODE_SCHEDULE = 1, SCHEME_MODE_DAY_NIGHT = 2 };
 
-template <typename T, size_t N>
-size_t countOf(const T (&)[N])
-{
-    return N;
-}
-
 bool isLprDevice(const MachineInfo& p_objMachineInfo, const char* p_szDetail)
 {
     DeviceType objDeviceType(p_objMachineInfo.getDeviceType());
@@ -74,20 +69,12 @@ void setFirstValue(KeyVal* p_pRow, u32 p_nCount, u32 p_nKey, s32 p_nValue)
 
 bool isBeawayLimitedModel(const std::string& p_strModel)
 {
-    for (size_t i = 0; i < countOf(BEAWAY_LIMITED_MODELS); ++i) {
-        if (p_strModel == BEAWAY_LIMITED_MODELS[i])
-            return true;
-    }
-    return false;
+    return tableHolds(BEAWAY_LIMITED_MODELS, p_strModel);
 }
 
 bool excludesWdr(const AVStreamParam& p_objStream)
 {
-    for (size_t i = 0; i < countOf(WDR_EXCLUDED_FRAME_RATES); ++i) {
-        if (p_objStream.getFrameRate() == WDR_EXCLUDED_FRAME_RATES[i])
-            return true;
-    }
-    return false;
+    return tableHolds(WDR_EXCLUDED_FRAME_RATES, p_objStream.getFrameRate());
 }
 
 void formatSchemeFileName(char* p_szName, size_t p_nSize, int p_nCameraID, u32 p_nScheme)

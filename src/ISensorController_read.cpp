@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "TableLookup.h"
 #include "diagnostics.h"
 #include "sensorcontroller/platform/StringHandler.h"
 
@@ -47,16 +48,6 @@ const int s_unreadInfraredKeys[] = {KEY_IR_SWITCH, KEY_IR_MODE, KEY_IR_MANUAL_ST
 // Commands whose value list is handed out by getSensorParamRange.
 const int s_rangeCommands[] = {KEY_MAX_SHUTTER, KEY_FIX_SHUTTER, KEY_IRIS_POSITION, KEY_AUTO_FOCUS_NEAR_LIMIT};
 
-bool arrayHolds(const int* p_pList, size_t p_nCount, int p_nValue)
-{
-    for (size_t i = 0; i < p_nCount; ++i)
-        if (p_pList[i] == p_nValue)
-            return true;
-    return false;
-}
-
-#define ARRAY_HOLDS(list, value) arrayHolds(list, sizeof(list) / sizeof(list[0]), value)
-
 // The sensor check request: the second number 2 asks for a read.
 const int SENSOR_CHECK_READ = 2;
 const size_t SENSOR_CHECK_NUMBERS = 3;
@@ -72,7 +63,7 @@ bool ISensorController::getParameter(int p_nKey, int& p_nVal)
         p_nVal = static_cast<int>(nCached);
         return true;
     }
-    if (ARRAY_HOLDS(s_unreadInfraredKeys, p_nKey)) {
+    if (tableHolds(s_unreadInfraredKeys, p_nKey)) {
         p_nVal = -1;
         return true;
     }
@@ -150,7 +141,7 @@ bool ISensorController::getSensorParamRange(int p_nCmd, int& p_nDefault, std::st
     bool bListed = false;
     for (u32 i = 0; i < nCmdCount && !bListed; ++i)
         bListed = static_cast<int>(dnaCmdList.cmd_list[i]) == p_nCmd;
-    if (!bListed || !ARRAY_HOLDS(s_rangeCommands, p_nCmd))
+    if (!bListed || !tableHolds(s_rangeCommands, p_nCmd))
         return false;
 
     ia_dynamic_params_attr_st stDynamicParam;

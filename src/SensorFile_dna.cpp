@@ -9,6 +9,7 @@
 
 #include <tinyxml.h>
 
+#include "TableLookup.h"
 #include "diagnostics.h"
 #include "sensorcontroller/ISensorController.h"
 #include "sensorcontroller/ia_ioctrl.h"
@@ -32,14 +33,6 @@ const EnableListRow s_astEnableLists[] = {
     {KEY_HLC_SWITCH, "128"},
     {KEY_BLC_SWITCH, "112"},
 };
-
-bool styleValueWins(int p_nCmd)
-{
-    for (size_t i = 0; i < sizeof(s_anStyleValueWins) / sizeof(s_anStyleValueWins[0]); ++i)
-        if (s_anStyleValueWins[i] == p_nCmd)
-            return true;
-    return false;
-}
 
 bool hasId(const TiXmlElement* p_pElement, int p_nCmd)
 {
@@ -189,7 +182,7 @@ int getDnaStyle(int p_channelID, const char* szStyle, std::string& out, bool p_b
             continue;
         SENSOR_CHECK(dnaParamList.items_cnt <= IA_DNA_ITEM_MAX, "dnaParamList.items_cnt(%u)\n", dnaParamList.items_cnt);
 
-        if (styleValueWins(cmd))
+        if (tableHolds(s_anStyleValueWins, cmd))
             preferStyleValue(objStyleXmlDoc.RootElement(), static_cast<int>(i), cmd, dnaParamList);
 
         SENSOR_CHECK(KTS_SUCCESS == doDnaStyle(objStyleXmlDoc.RootElement(), dnaCmdList.cmd_list[i], &dnaParamList));
@@ -242,7 +235,7 @@ int DeleteNode(TiXmlElement* root, TiXmlElement* node)
 
 int ModifyNodebyCmdId(TiXmlElement* element, int cmd)
 {
-    for (size_t i = 0; i < sizeof(s_astEnableLists) / sizeof(s_astEnableLists[0]); ++i) {
+    for (size_t i = 0; i < countOf(s_astEnableLists); ++i) {
         if (s_astEnableLists[i].nCmd != cmd)
             continue;
         SetEnableList mark = {s_astEnableLists[i].szEnableList};

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "SensorPaths.h"
+#include "TableLookup.h"
 #include "diagnostics.h"
 #include "sensorcontroller/ISensorController.h"
 #include "sensorcontroller/platform/DeviceType.h"
@@ -75,7 +76,7 @@ struct StyleFileRow {
     const char* szDiversityFile;
 };
 
-#define SENSOR_TYPE_LIST(list) list, sizeof(list) / sizeof(list[0])
+#define SENSOR_TYPE_LIST(list) list, countOf(list)
 
 const StyleFileRow s_astStyleFiles[] = {
     {SENSOR_TYPE_LIST(s_anThermalTypes), THERMAL_CAMERA, SENSOR_STYLE_THERMAL_FILE,
@@ -84,26 +85,17 @@ const StyleFileRow s_astStyleFiles[] = {
     {nullptr, 0, ANY_CAMERA, SENSOR_STYLE_DOME_FILE, SENSOR_STYLE_DIVERSITY_DOME_FILE},
 };
 
-bool listHolds(const int* p_pnList, size_t p_nCount, int p_nValue)
-{
-    for (size_t i = 0; i < p_nCount; ++i)
-        if (p_pnList[i] == p_nValue)
-            return true;
-    return false;
-}
-
 bool isAcceptedDeviceType(int p_nDeviceType)
 {
-    return listHolds(s_anAcceptedDeviceTypes, sizeof(s_anAcceptedDeviceTypes) / sizeof(s_anAcceptedDeviceTypes[0]),
-                     p_nDeviceType);
+    return tableHolds(s_anAcceptedDeviceTypes, p_nDeviceType);
 }
 
 const StyleFileRow& styleFilesFor(int p_nDeviceType, int p_nCameraID)
 {
-    const size_t nRows = sizeof(s_astStyleFiles) / sizeof(s_astStyleFiles[0]);
+    const size_t nRows = countOf(s_astStyleFiles);
     for (size_t i = 0; i < nRows; ++i) {
         const StyleFileRow& row = s_astStyleFiles[i];
-        bool bTypeFits = !row.pnDeviceTypes || listHolds(row.pnDeviceTypes, row.nDeviceTypeCount, p_nDeviceType);
+        bool bTypeFits = !row.pnDeviceTypes || tableHolds(row.pnDeviceTypes, row.nDeviceTypeCount, p_nDeviceType);
         bool bCameraFits = ANY_CAMERA == row.nCameraID || row.nCameraID == p_nCameraID;
         if (bTypeFits && bCameraFits)
             return row;
