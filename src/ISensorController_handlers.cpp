@@ -4,6 +4,7 @@
 // the controller mutex.
 #include "sensorcontroller/ISensorController.h"
 
+#include "TableLookup.h"
 #include "diagnostics.h"
 #include "sensorcontroller/platform/DeviceType.h"
 
@@ -157,7 +158,7 @@ const DnTimeField s_dnTimeFields[] = {
     {KEY_NTD_H, &dn_time_st::n2d_hour},
     {KEY_NTD_M, &dn_time_st::n2d_min},
 };
-const u32 DN_TIME_FIELD_COUNT = sizeof(s_dnTimeFields) / sizeof(s_dnTimeFields[0]);
+const u32 DN_TIME_FIELD_COUNT = countOf(s_dnTimeFields);
 
 u32 dnTimeFieldOf(u32 p_nCmd)
 {

@@ -1,7 +1,6 @@
 // Initialisation, release and the return to factory settings of one channel.
 #include "sensorcontroller/ISensorController.h"
 
-#include <stdio.h>
 #include <string.h>
 
 #include <string>
@@ -77,11 +76,6 @@ bool excludesWdr(const AVStreamParam& p_objStream)
     return tableHolds(WDR_EXCLUDED_FRAME_RATES, p_objStream.getFrameRate());
 }
 
-void formatSchemeFileName(char* p_szName, size_t p_nSize, int p_nCameraID, u32 p_nScheme)
-{
-    snprintf(p_szName, p_nSize, "%s", schemeFileName(p_nCameraID, static_cast<int>(p_nScheme)).c_str());
-}
-
 }  // namespace
 
 bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
@@ -138,7 +132,7 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
         m_bLPRMode = true;
 
     for (u32 s = 0; s < nSchemeSum; ++s) {
-        formatSchemeFileName(szFileName, sizeof(szFileName), m_nCameraID, s);
+        schemeFileName(szFileName, m_nCameraID, static_cast<int>(s));
         if (!pathExists(szFileName)) {
             if (m_bLPRMode && LPR_NIGHT_SCHEME == static_cast<int>(s)) {
                 memcpy(m_pstKeyValLPR, m_pFctKeyVal, sizeof(KeyVal) * m_nKeyValSum);

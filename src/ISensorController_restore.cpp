@@ -2,9 +2,6 @@
 // modes, or the whole current scheme as its parameter file holds it.
 #include "sensorcontroller/ISensorController.h"
 
-#include <stdio.h>
-#include <string.h>
-
 #include "SensorPaths.h"
 #include "diagnostics.h"
 
@@ -44,9 +41,8 @@ bool ISensorController::resetToLastParameters()
     if (static_cast<u32>(m_nCurScheme) >= m_stSysConf.nSchemeSum)
         return true;
 
-    char szFileName[SENSOR_FILE_NAME_SIZE];
-    memset(szFileName, 0, sizeof(szFileName));
-    snprintf(szFileName, sizeof(szFileName), "%s", schemeFileName(m_nCameraID, m_nCurScheme).c_str());
+    char szFileName[SENSOR_FILE_NAME_SIZE] = {0};
+    schemeFileName(szFileName, m_nCameraID, m_nCurScheme);
 
     // The reader leaves records it cannot fill as they were, and those must
     // not reach the processor or the row: a missing or short file restores nothing.

@@ -62,18 +62,24 @@ u32 windowTime(const KeyVal* p_pRow, int p_nHourPos, int p_nMinPos)
 
 }  // namespace
 
-int ISensorController::switch_to(int p_nScheme, bool p_bApplyAll)
+bool ISensorController::beginSchemeSwitch(int p_nScheme)
 {
-    SENSOR_DBG("switch_to(): %d -> %d\n", m_nCurScheme, p_nScheme);
     // Before init (or with a target past the factory row) there is no row to apply.
     if (!SENSOR_CHECK(nullptr != m_ppUserKeyVal && p_nScheme >= 0 &&
                           static_cast<u32>(p_nScheme) <= m_stSysConf.nSchemeSum,
                       "p_nScheme(%d)\n", p_nScheme))
-        return -1;
-
+        return false;
     m_nFlags.fetch_or(switching_flag);
     m_nLastScheme = m_nCurScheme;
     m_nCurScheme = p_nScheme;
+    return true;
+}
+
+int ISensorController::switch_to(int p_nScheme, bool p_bApplyAll)
+{
+    SENSOR_DBG("switch_to(): %d -> %d\n", m_nCurScheme, p_nScheme);
+    if (!beginSchemeSwitch(p_nScheme))
+        return -1;
     if (p_bApplyAll) {
         setParameters(m_ppUserKeyVal[p_nScheme], m_nKeyValSum, false);
     } else {
@@ -149,14 +155,9 @@ int ISensorController::judgeCurScheme(int& nScheme, int& nSchedule)
 
 int ISensorController::LPR_switch_to(int p_nScheme)
 {
-    if (!SENSOR_CHECK(nullptr != m_ppUserKeyVal && nullptr != m_pstKeyValLPR && p_nScheme >= 0 &&
-                          static_cast<u32>(p_nScheme) <= m_stSysConf.nSchemeSum,
-                      "p_nScheme(%d)\n", p_nScheme))
+    // init allocates the LPR scratch row together with the rows.
+    if (!beginSchemeSwitch(p_nScheme))
         return -1;
-
-    m_nFlags.fetch_or(switching_flag);
-    m_nLastScheme = m_nCurScheme;
-    m_nCurScheme = p_nScheme;
     // The LPR scratch row was sized for the whole factory set, so a row always fits.
     memcpy(m_pstKeyValLPR, m_ppUserKeyVal[p_nScheme], sizeof(KeyVal) * m_nKeyValSum);
     // Outside the windows the row goes out with the day/night mode 0, whatever it records.

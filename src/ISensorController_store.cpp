@@ -135,6 +135,6 @@ int ISensorController::flush()
     if (KTS_SUCCESS != nRet)
         return nRet;
     KeyVal* pRow = schemeRow(m_ppUserKeyVal, m_stSysConf.nSchemeSum, static_cast<u32>(m_nCurScheme));
-    std::string strFileName = schemeFileName(m_nCameraID, m_nCurScheme);
-    return keyValToFile(&strFileName[0], pRow, m_nKeyValSum);
+    char szFileName[SENSOR_FILE_NAME_SIZE] = {0};
+    return keyValToFile(schemeFileName(szFileName, m_nCameraID, m_nCurScheme), pRow, m_nKeyValSum);
 }

@@ -2,10 +2,9 @@
 
 #include <stdio.h>
 
-std::string schemeFileName(int p_nCameraID, int p_nScheme)
+char* schemeFileName(char (&p_szFileName)[SENSOR_FILE_NAME_SIZE], int p_nCameraID, int p_nScheme)
 {
-    char szFileName[SENSOR_FILE_NAME_SIZE] = {0};
-    snprintf(szFileName, sizeof(szFileName),
+    snprintf(p_szFileName, sizeof(p_szFileName),
              2 == p_nCameraID ? SENSOR_THERMAL_PARAM_FILE_FORMAT : SENSOR_PARAM_FILE_FORMAT, p_nScheme);
-    return szFileName;
+    return p_szFileName;
 }

@@ -32,8 +32,9 @@ enum { SENSOR_ERROR_LOG_SIZE = 10240, SENSOR_ERROR_LOG_COUNT = 3 };
 // File names are formatted into buffers of this size.
 enum { SENSOR_FILE_NAME_SIZE = 256 };
 
-// The parameter file of one user scheme: channel 2 (the thermal sensor) has
-// names of its own; every other channel shares the plain form.
-std::string schemeFileName(int p_nCameraID, int p_nScheme);
+// Formats the parameter file of one user scheme into the caller's buffer and
+// returns it: channel 2 (the thermal sensor) has names of its own; every
+// other channel shares the plain form.
+char* schemeFileName(char (&p_szFileName)[SENSOR_FILE_NAME_SIZE], int p_nCameraID, int p_nScheme);
 
 #endif

@@ -372,6 +372,10 @@ public:
 private:
     friend class ISensorControllerTestAccess;  // white-box reads in the project's own tests
 
+    // The start that switch_to and LPR_switch_to share: false (reported) when
+    // there is no such row; else the switch is marked and the scheme made current.
+    bool beginSchemeSwitch(int p_nScheme);
+
     SysConfig m_stSysConf;
     s32 m_nCameraID;
     KTMutex m_objMutex;
