@@ -62,7 +62,7 @@ protected:
         at(scheme, 4).value = endMin;
     }
 
-    void makeConfigDir() { std::filesystem::create_directories(root.path("/mnt/mtd/code/config_file")); }
+    void makeConfigDir() { root.makeDir("/mnt/mtd/code/config_file"); }
 
     TestRoot root;
     ISensorController controller;
@@ -347,7 +347,7 @@ TEST(ParameterStoreHost, FlushedRowSurvivesARestartByteForByte)
     TestRoot root;
     sensordll_sim::reset();
     installSampleTree(root, "box");
-    std::filesystem::create_directories(root.path("/mnt/mtd/code/config_file"));  // present on every camera
+    root.makeDir("/mnt/mtd/code/config_file");  // present on every camera
     RecordingVideoModule video;
     const std::string file = "/mnt/mtd/code/config_file/sensor0.cfg";
     {

@@ -1,7 +1,6 @@
 #ifndef SENSOR_TESTS_SUPPORT_PARAMETERFOLDER_H
 #define SENSOR_TESTS_SUPPORT_PARAMETERFOLDER_H
 
-#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -17,7 +16,7 @@ const char* const kSchemeFile = "/mnt/mtd/code/config_file/sensor0.cfg";
 // exists and is empty, as on a camera's flash before the first start.
 class ParameterFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override { std::filesystem::create_directories(root.path(kConfigDir)); }
+    void SetUp() override { root.makeDir(kConfigDir); }
 
     // The file helpers take a writable name.
     char* name(const char* cameraPath)

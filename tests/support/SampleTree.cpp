@@ -1,7 +1,5 @@
 #include "SampleTree.h"
 
-#include <filesystem>
-
 #include <gtest/gtest.h>
 
 namespace sensortest {
@@ -15,7 +13,7 @@ void installSampleTree(const TestRoot& root, const std::string& machine)
 {
     root.copyTree(sampleTreeDir() + "/common", "/");
     // The camera's flash image comes with its parameter folder; git keeps no empty folders.
-    std::filesystem::create_directories(root.path("/mnt/mtd/code/config_file"));
+    root.makeDir("/mnt/mtd/code/config_file");
     std::string info = sampleTreeDir() + "/machines/" + machine + ".ini";
     root.copyTree(info, "/mnt/mtd/code/factory_setting/");
     // copyTree of a file copies it under its own name; the camera reads one fixed name.

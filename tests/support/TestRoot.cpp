@@ -63,6 +63,11 @@ void TestRoot::remove(const std::string& cameraPath) const
     fs::remove_all(path(cameraPath), ec);
 }
 
+void TestRoot::makeDir(const std::string& cameraPath) const
+{
+    fs::create_directories(path(cameraPath));
+}
+
 void TestRoot::copyTree(const std::string& sourceDir, const std::string& cameraDir) const
 {
     fs::path target = path(cameraDir);

@@ -22,6 +22,8 @@ public:
     void write(const std::string& cameraPath, const std::string& content) const;
     std::string read(const std::string& cameraPath) const;
     void remove(const std::string& cameraPath) const;
+    // Creates a folder and its parents.
+    void makeDir(const std::string& cameraPath) const;
     // Copies a folder of the source tree (e.g. the sample device tree) into the root.
     void copyTree(const std::string& sourceDir, const std::string& cameraDir = "/") const;
 
