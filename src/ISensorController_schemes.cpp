@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "SchemeWindow.h"
 #include "diagnostics.h"
 #include "sensorcontroller/platform/KTDeviceTime.h"
 #include "sensorcontroller/platform/QuorelTime.h"
@@ -23,9 +24,6 @@ const int SCHEME_BUSY_POLL_LIMIT = 10;
 
 // How long a pass that meets a running reset pauses before the next one.
 const long RESET_PASS_PAUSE_MICROSECONDS = 50000;
-
-// Records 1 to 4 of every row are the scheme's time window.
-enum { SCHEME_POS_START_HOUR = 1, SCHEME_POS_START_MIN, SCHEME_POS_END_HOUR, SCHEME_POS_END_MIN };
 
 bool schemeBusy(const std::atomic<u32>& p_nFlags)
 {
@@ -54,11 +52,6 @@ public:
 private:
     KTMutex& m_objMutex;
 };
-
-u32 windowTime(const KeyVal* p_pRow, int p_nHourPos, int p_nMinPos)
-{
-    return static_cast<u32>(p_pRow[p_nHourPos].value) * 100 + static_cast<u32>(p_pRow[p_nMinPos].value);
-}
 
 }  // namespace
 
@@ -132,15 +125,15 @@ int ISensorController::judgeCurScheme(int& nScheme, int& nSchedule)
     u16 fields[KTDeviceTime::FIELD_COUNT];
     memset(fields, 0, sizeof(fields));
     KTDeviceTime::getCurrentTime(fields);
-    const u32 nNow = static_cast<u32>(fields[KTDeviceTime::HOUR]) * 100 + fields[KTDeviceTime::MINUTE];
+    const unsigned long long nNow = 100ull * fields[KTDeviceTime::HOUR] + fields[KTDeviceTime::MINUTE];
 
     nSchedule = 0;
     // A row too short to hold a window matches nothing.
-    if (nullptr != m_ppUserKeyVal && m_nKeyValSum > SCHEME_POS_END_MIN) {
+    if (nullptr != m_ppUserKeyVal && m_nKeyValSum >= SCHEME_WINDOW_RECORDS) {
         for (u32 s = 0; s < m_stSysConf.nSchemeSum; ++s) {
             const KeyVal* pRow = m_ppUserKeyVal[s];
-            const u32 nStart = windowTime(pRow, SCHEME_POS_START_HOUR, SCHEME_POS_START_MIN);
-            const u32 nEnd = windowTime(pRow, SCHEME_POS_END_HOUR, SCHEME_POS_END_MIN);
+            const unsigned long long nStart = schemeWindowStart(pRow);
+            const unsigned long long nEnd = schemeWindowEnd(pRow);
             // Half-open: a scheme ending at 18:00 is not current at 18:00.
             if (nStart <= nNow && nNow < nEnd) {
                 nScheme = static_cast<int>(s);

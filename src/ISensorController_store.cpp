@@ -3,20 +3,12 @@
 
 #include <string>
 
+#include "SchemeWindow.h"
 #include "SensorPaths.h"
 #include "diagnostics.h"
 #include "sensorcontroller/ISensorController.h"
 
 namespace {
-
-// Schedule window positions of every row (start hour/minute, end hour/minute).
-enum {
-    SCHEME_START_HOUR_POS = 1,
-    SCHEME_START_MIN_POS = 2,
-    SCHEME_END_HOUR_POS = 3,
-    SCHEME_END_MIN_POS = 4,
-    SCHEME_WINDOW_RECORDS = 5  // a row must reach the last window position
-};
 
 // The latest time of day, as 100 x hour + minute.
 const unsigned long long SCHEME_DAY_END = 2400;
@@ -56,11 +48,20 @@ KeyVal* schemeRow(KeyVal** p_ppRows, u32 p_nSchemeSum, u32 p_nScheme)
 
 unsigned long long windowTime(const KeyVal* p_pRow, int p_nHourPos, int p_nMinPos)
 {
-    // Wide enough that no hour wraps round into a valid time.
     return 100ull * static_cast<u32>(loadValue(p_pRow[p_nHourPos])) + static_cast<u32>(loadValue(p_pRow[p_nMinPos]));
 }
 
 }  // namespace
+
+unsigned long long schemeWindowStart(const KeyVal* p_pRow)
+{
+    return windowTime(p_pRow, SCHEME_POS_START_HOUR, SCHEME_POS_START_MIN);
+}
+
+unsigned long long schemeWindowEnd(const KeyVal* p_pRow)
+{
+    return windowTime(p_pRow, SCHEME_POS_END_HOUR, SCHEME_POS_END_MIN);
+}
 
 int ISensorController::setKeyValToCache(u32 p_nScheme, u32 p_nKey, u32 p_nValue, bool p_bForce)
 {
@@ -108,8 +109,8 @@ int ISensorController::paramCheck()
     if (!SENSOR_CHECK(pRow && m_nKeyValSum >= SCHEME_WINDOW_RECORDS, "m_nCurScheme(%d) m_nKeyValSum(%u)\n",
                       m_nCurScheme, m_nKeyValSum))
         return -1;
-    unsigned long long nStart = windowTime(pRow, SCHEME_START_HOUR_POS, SCHEME_START_MIN_POS);
-    unsigned long long nEnd = windowTime(pRow, SCHEME_END_HOUR_POS, SCHEME_END_MIN_POS);
+    unsigned long long nStart = schemeWindowStart(pRow);
+    unsigned long long nEnd = schemeWindowEnd(pRow);
     if (nStart > SCHEME_DAY_END) {
         SENSOR_DBG("failed!!!! nParamSchemeStartTime(%d)\n", static_cast<int>(nStart));
         return SCHEME_START_INVALID;

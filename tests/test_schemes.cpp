@@ -87,6 +87,20 @@ TEST_F(Schemes, LowestSchemeWhoseHalfOpenWindowHoldsTheTimeIsChosen)
     }
 }
 
+// The window check of flush and the choice of the pass read a window alike:
+// 42949673 o'clock is far past the day, not 00:04 as in 32 bits.
+TEST_F(Schemes, WindowTimesNeverWrapRound)
+{
+    setScheme(1, windowText(42949673, 0, 23, 59));
+    EXPECT_EQ(505, c().flush());
+    setClock("12:00");
+    int scheme = -1;
+    int schedule = -1;
+    EXPECT_EQ(0, c().judgeCurScheme(scheme, schedule));
+    EXPECT_EQ(0, scheme);
+    EXPECT_EQ(0, schedule);
+}
+
 TEST_F(Schemes, SchedulePassSendsOnlyTheDifferencesBetweenSchemes)
 {
     setScheme(3, windowText(0, 0, 0, 0));
