@@ -2,8 +2,10 @@
 // setter, scheme switch, restore and reset ends in setParameters(KeyVal*, ...).
 #include "sensorcontroller/ISensorController.h"
 
+#include <limits.h>
 #include <string.h>
 
+#include "ProcessorRecords.h"
 #include "TableLookup.h"
 #include "diagnostics.h"
 
@@ -58,6 +60,19 @@ keycmd unknownKeyRow(u32 p_nKey)
     strncpy(stRow.key_name, "unknow key", sizeof(stRow.key_name) - 1);
     strncpy(stRow.func_name, "ISensorController::doIaCmd", sizeof(stRow.func_name) - 1);
     return stRow;
+}
+
+// Minus the key as the host wrote it (an int): -34 for key 34, 5 for key -5.
+// Key 0 and key -2147483648 have no nonzero int negation; they give INT_MIN,
+// so that a failure never reads as success.
+int failedKeyResult(u32 p_nKey)
+{
+    const u32 INT_MIN_KEY = 0x80000000u;
+    if (0 == p_nKey || INT_MIN_KEY == p_nKey)
+        return INT_MIN;
+    if (p_nKey < INT_MIN_KEY)
+        return -static_cast<int>(p_nKey);
+    return static_cast<int>(0u - p_nKey);  // a key written negative: its magnitude, below 2^31
 }
 
 // Processor results that the failure line names; other refusals stop the
@@ -119,6 +134,11 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p
                 if (!SENSOR_CHECK(-1 != findFromKeyCmdMap(m_pKeyCmdMap, p_pKeyval[i].key, stKeyCmdTmp),
                                   "p_pKeyval[%u].key(%u)", i, p_pKeyval[i].key)) {
                     SENSOR_TRACE_COLOUR(SENSOR_COLOUR_GREEN, "not find (%d) \n", static_cast<int>(nKey));
+                    // One word cannot stand for a record: such a key is refused like a failing handler.
+                    const u32 nRecordSize = processorRecordSize(nKey);
+                    if (!SENSOR_CHECK(0 == nRecordSize, "p_pKeyval[%u].key(%u) carries a %u-byte record\n", i,
+                                      nKey, nRecordSize))
+                        return failedKeyResult(nKey);
                     stKeyCmdTmp = unknownKeyRow(nKey);
                 }
                 SENSOR_TRACE_COLOUR(SENSOR_COLOUR_RED,
@@ -133,7 +153,7 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p
                                    static_cast<int>(nKey), p_pKeyval[i].value, stKeyCmdTmp.func_name,
                                    static_cast<int>(stKeyCmdTmp.ia_cmd), nRet);
                     // Records already handled stay applied and recorded.
-                    return -static_cast<int>(nKey);
+                    return failedKeyResult(nKey);
                 }
             }
         }

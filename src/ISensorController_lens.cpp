@@ -39,9 +39,6 @@ const u32 ZOOM_RATIO_COUNT = countOf(s_zoomRatioPositions);
 static_assert(16 == countOf(s_zoomRatioPositions), "16 zoom ratios");
 const u32 ZOOM_RATIO_UNIT = 1000;  // ratios are given in thousandths
 
-// The camera version text: the processor writes at most this many bytes.
-enum { CAMERA_VERSION_SIZE = 50 };
-
 bool sendValue(ISensorController& p_objController, u32 p_nCmd, s32 p_nValue)
 {
     return KTS_SUCCESS == p_objController.doIaCmd(p_nCmd, IA_CMD_OPT_SET, &p_nValue);
@@ -181,7 +178,7 @@ bool ISensorController::getZoomValue(int& p_nPosition, int& p_nRatio)
 
 bool ISensorController::getCameraVerInf(std::string& p_strVersion)
 {
-    char szVersion[CAMERA_VERSION_SIZE] = {0};
+    char szVersion[IA_CAMERA_VERSION_SIZE] = {0};
     if (KTS_SUCCESS != doIaCmd(IA_CMD_CAMERA_VERSION, IA_CMD_OPT_GET, szVersion))
         return false;
     // A text that fills the whole buffer has no terminator.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ProcessorRecords.h"
 #include "TableLookup.h"
 #include "diagnostics.h"
 #include "sensorcontroller/platform/StringHandler.h"
@@ -68,6 +69,11 @@ bool ISensorController::getParameter(int p_nKey, int& p_nVal)
         return true;
     }
     // The key number itself is the command: the read path does not use the map.
+    // A command whose value is a record has no one-word value to read, and
+    // its record would overrun the caller's int: it is refused, not sent.
+    const u32 nRecordSize = processorRecordSize(static_cast<u32>(p_nKey));
+    if (!SENSOR_CHECK(0 == nRecordSize, "key(%d) carries a %u-byte record\n", p_nKey, nRecordSize))
+        return false;
     if (!SENSOR_CHECK(KTS_SUCCESS == doIaCmd(p_nKey, IA_CMD_OPT_GET, &p_nVal), "get key(%d) val from 2a err", p_nKey))
         return false;
     return true;

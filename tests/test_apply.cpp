@@ -2,6 +2,8 @@
 // what is recorded in which scheme row, and the result of a list.
 #include <gtest/gtest.h>
 
+#include <limits.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -201,6 +203,31 @@ TEST_F(ApplyTest, UnknownKeyIsReportedAndSentAsItsOwnCommand)
     EXPECT_EQ(1u, sim::countCalls(0, 5, IA_CMD_OPT_SET));
     // The simulated processor does not know command 5 either.
     EXPECT_EQ(-5, nRet);
+}
+
+// The failure result is minus the key as the host wrote it; where that is
+// 0 or no int it is INT_MIN, so a failure never reads as success.
+TEST_F(ApplyTest, FailureResultOfAnyKey)
+{
+    struct Case {
+        const char* text;
+        int result;
+    } cases[] = {
+        {"(5,9)", -5}, {"(-5,9)", 5}, {"(0,9)", INT_MIN}, {"(-2147483648,9)", INT_MIN}, {"(2147483647,9)", -2147483647},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        int nRet = 0;
+        captured([&] { nRet = c().setParameters(k.text, true); });
+        EXPECT_EQ(k.result, nRet);
+    }
+
+    // A scheme file may hold such a key too: the switch reports it and goes on.
+    KeyVal* pRecord = m_h->recordIn(1, KEY_BRIGHTNESS);
+    ASSERT_NE(nullptr, pRecord);
+    pRecord->key = 0x80000000u;
+    std::string strOut = captured([&] { EXPECT_TRUE(c().setParamScheme(1)); });
+    EXPECT_TRUE(contains(strOut, "KTS_SUCCESS == setParameters(m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum, true)"));
 }
 
 TEST_F(ApplyTest, TracesOfTheWrappersAndOfEachSetting)

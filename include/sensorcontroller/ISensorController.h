@@ -273,12 +273,24 @@ public:
     int paramCheck();
     int flush();
 
-    // Applying settings
+    // Applying settings. The result is 0 when every record was handled;
+    // otherwise the list stops at the first record that failed or was
+    // refused, and the result is minus its key as the host wrote it (-34 for
+    // key 34, 5 for key -5), or INT_MIN for the keys 0 and -2147483648,
+    // whose negation is no nonzero int: a failure is never 0. A key that
+    // the map does not know is sent as its own command, unless that command
+    // carries one of the records of ia_ioctrl.h (the version text, the
+    // sensor check, the dynamic command list): one value cannot stand for a
+    // record, so such a key is refused.
     int setParameters(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_bSave);
     int setParameters(const std::string& p_Parameters, bool p_bSave);
     int setParameter(int p_nKey, int p_nVal, bool p_bSave);
 
-    // Reading settings
+    // Reading settings. A key the current row lacks is read from the
+    // processor as one word, unless its command carries one of the records
+    // of ia_ioctrl.h (day/night thresholds and times, version text, sensor
+    // check, dynamic command list): then the read is refused (false) and
+    // getParameters leaves the key out.
     bool getParameter(int p_nKey, int& p_nVal);
     bool getParameters(const std::string& p_strIds, std::string& out);
     bool parseSensorParameter(const std::string& p_strIds, std::vector<std::string>& ids);

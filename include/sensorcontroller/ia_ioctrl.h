@@ -27,6 +27,10 @@ enum ia_cmd_opt_e {
 
 enum { IA_DNA_CMD_MAX = 16, IA_DNA_ITEM_MAX = 64 };
 
+// IA_CMD_CAMERA_VERSION answers a text in a buffer of this many bytes
+// (terminated only when shorter).
+enum { IA_CAMERA_VERSION_SIZE = 50 };
+
 // Commands whose ranges the processor decides at run time (command 4112).
 struct dnaCmdList {
     u32 cmd_cnt;
