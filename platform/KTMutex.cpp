@@ -1,5 +1,35 @@
 #include "sensorcontroller/platform/KTMutex.h"
 
+#include <time.h>
+
+// A wait measured on the monotonic clock survives the camera setting its
+// date. ThreadSanitizer does not know pthread_mutex_clocklock, so its builds
+// wait on the realtime clock, which it does know.
+#if defined(__SANITIZE_THREAD__)
+#define SENSOR_MUTEX_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SENSOR_MUTEX_TSAN 1
+#endif
+#endif
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 30)) && !defined(SENSOR_MUTEX_TSAN)
+#define SENSOR_MUTEX_MONOTONIC 1
+#endif
+
+namespace {
+
+struct timespec deadlineAfter(clockid_t p_clock, long p_nMicroseconds)
+{
+    struct timespec deadline;
+    clock_gettime(p_clock, &deadline);
+    const long long nanos = static_cast<long long>(deadline.tv_nsec) + (p_nMicroseconds % 1000000L) * 1000LL;
+    deadline.tv_sec += static_cast<time_t>(p_nMicroseconds / 1000000L + nanos / 1000000000LL);
+    deadline.tv_nsec = static_cast<long>(nanos % 1000000000LL);
+    return deadline;
+}
+
+}  // namespace
+
 KTMutex::KTMutex()
 {
     pthread_mutexattr_t attr;
@@ -34,6 +64,19 @@ bool KTMutex::TryLock(const char* p_szFile, int p_nLine)
     (void)p_szFile;
     (void)p_nLine;
     return pthread_mutex_trylock(&m_mutex) == 0;
+}
+
+bool KTMutex::TimedLock(long p_nMicroseconds, const char* p_szFile, int p_nLine)
+{
+    if (p_nMicroseconds <= 0)
+        return TryLock(p_szFile, p_nLine);
+#if defined(SENSOR_MUTEX_MONOTONIC)
+    const struct timespec deadline = deadlineAfter(CLOCK_MONOTONIC, p_nMicroseconds);
+    return pthread_mutex_clocklock(&m_mutex, CLOCK_MONOTONIC, &deadline) == 0;
+#else
+    const struct timespec deadline = deadlineAfter(CLOCK_REALTIME, p_nMicroseconds);
+    return pthread_mutex_timedlock(&m_mutex, &deadline) == 0;
+#endif
 }
 
 KTMutexManager::KTMutexManager(KTMutex& p_objMutex, const char* p_szFile, int p_nLine)

@@ -25,6 +25,15 @@ const int SCHEME_BUSY_POLL_LIMIT = 10;
 // How long a pass that meets a running reset pauses before the next one.
 const long RESET_PASS_PAUSE_MICROSECONDS = 50000;
 
+// A pass waits this long at most for the controller's lock, in slices of
+// the second length. Host threads that poll (a settings page does) hold the
+// lock nearly all the time, so a pass that gave up at the first refusal
+// could starve; between slices it gives up at once when a reset or uinit has
+// begun, because those stop this thread, a reset while holding the lock.
+const long PASS_LOCK_WAIT_MICROSECONDS = 1000000;
+const long PASS_LOCK_SLICE_MICROSECONDS = 20000;
+const u32 PASS_STOPPING_FLAGS = resetting_flag | uninitialising_flag;
+
 bool schemeBusy(const std::atomic<u32>& p_nFlags)
 {
     return 0 != (p_nFlags.load() & SCHEME_BUSY_FLAGS);
@@ -41,7 +50,18 @@ bool waitUntilSchemeIdle(const std::atomic<u32>& p_nFlags)
     return true;
 }
 
-// The pass takes the lock with TryLock; this gives it back however the pass ends.
+bool lockForPass(KTMutex& p_objMutex, const std::atomic<u32>& p_nFlags)
+{
+    for (long nWaited = 0; nWaited < PASS_LOCK_WAIT_MICROSECONDS; nWaited += PASS_LOCK_SLICE_MICROSECONDS) {
+        if (0 != (p_nFlags.load() & PASS_STOPPING_FLAGS))
+            return false;
+        if (p_objMutex.TimedLock(PASS_LOCK_SLICE_MICROSECONDS, __FILE__, __LINE__))
+            return true;
+    }
+    return false;
+}
+
+// The pass takes the lock with lockForPass; this gives it back however the pass ends.
 class PassLock {
 public:
     explicit PassLock(KTMutex& p_objMutex) : m_objMutex(p_objMutex) {}
@@ -177,9 +197,9 @@ int ISensorController::sensorThread()
         QuorelTime::wait(QuorelTime(1, 0));
 
     // The whole pass runs under the controller's lock, so no host operation
-    // sees a half-applied switch. It never waits for the lock: a reset holds
-    // it while it stops this thread, and the next pass tries again anyway.
-    if (!m_objMutex.TryLock(__FILE__, __LINE__)) {
+    // sees a half-applied switch. Its wait for the lock is bounded: a reset
+    // holds the lock while it stops this thread.
+    if (!lockForPass(m_objMutex, m_nFlags)) {
         // A pass during a reset skips its wait; without a pause here the
         // worker would spin on the lock the reset holds.
         if (bResetting)

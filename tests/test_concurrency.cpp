@@ -164,4 +164,41 @@ TEST(Concurrency, HostCallsNeverMeetAHalfAppliedSwitchOrReset)
     EXPECT_EQ(1, h.waitForScheme(1));
 }
 
+// A settings page polls from several threads, so the controller's lock is
+// hardly ever free; the worker's pass must still get its turn.
+TEST(Concurrency, DayNightSwitchHappensWhileHostsPoll)
+{
+    HostHarness h(HostSetup().withSampleModule().workerRunning().createOnly());
+    ASSERT_TRUE(h.start());
+    ISensorController& c = h.controller();
+    setUpDayNight(c);
+    if (HasFatalFailure())
+        return;
+
+    const int kPollers = 4;
+    std::atomic<bool> done(false);
+    std::atomic<int> failedCalls(0);
+    std::vector<std::thread> pollers;
+    for (int t = 0; t < kPollers; ++t) {
+        pollers.emplace_back([&] {
+            while (!done) {
+                std::string row;
+                int value = 0;
+                if (!c.getAllParameters(row) || !c.getParameter(KEY_BRIGHTNESS, value))
+                    ++failedCalls;
+            }
+        });
+    }
+    sensordll_sim::setLightLevel(0, kNightLight);
+    const int nightScheme = h.waitForScheme(1);
+    sensordll_sim::setLightLevel(0, kDayLight);
+    const int dayScheme = h.waitForScheme(0);
+    done = true;
+    for (std::thread& thread : pollers)
+        thread.join();
+    EXPECT_EQ(1, nightScheme);
+    EXPECT_EQ(0, dayScheme);
+    EXPECT_EQ(0, failedCalls.load());
+}
+
 }  // namespace

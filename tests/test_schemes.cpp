@@ -245,25 +245,34 @@ TEST_F(Schemes, PassMakesNoSwitchWhileBusy)
     EXPECT_EQ(1, current());
 }
 
-TEST_F(Schemes, PassEndsAtOnceWhenTheLockIsTaken)
+// The pass waits for the lock, but not for ever: a reset holds the lock
+// while it stops the thread, and a host may hold it for long.
+TEST_F(Schemes, PassWaitsForTheLockButNotForEver)
 {
     setSchemeMode(2);
     sensordll_sim::setLightLevel(0, kNightLight);
     KTMutex& mutex = m_h->access().mutex();
-    std::atomic<bool> passEnded(false);
+
+    // Held throughout: the pass ends without the lock and without a switch.
     mutex.Lock();
+    std::atomic<bool> passEnded(false);
     std::thread worker([&] {
         c().sensorThread();
         passEnded = true;
     });
-    // Far beyond the pass's own one-second wait: the pass must end without the lock.
-    for (int i = 0; i < 200 && !passEnded; ++i)
+    for (int i = 0; i < 400 && !passEnded; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(passEnded.load());
     mutex.Unlock();
     worker.join();
     EXPECT_EQ(0, current());
-    pass();
+
+    // Held while the pass begins, then given back: the pass takes its turn.
+    mutex.Lock();
+    std::thread waiter([&] { c().sensorThread(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    mutex.Unlock();
+    waiter.join();
     EXPECT_EQ(1, current());
 }
 

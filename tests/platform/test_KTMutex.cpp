@@ -31,3 +31,26 @@ TEST(KTMutex, GuardHoldsTheLockForItsScope)
     mutex.Unlock();
     EXPECT_TRUE(tryLockElsewhere(mutex));
 }
+
+TEST(KTMutex, TimedLockWaitsForARelease)
+{
+    platformtest::Root root;
+    KTMutex mutex;
+    mutex.Lock();
+    // Held throughout: the wait ends without the lock.
+    EXPECT_FALSE(std::async(std::launch::async, [&mutex] { return mutex.TimedLock(20000); }).get());
+
+    std::promise<void> waiting;
+    std::future<bool> taken = std::async(std::launch::async, [&] {
+        waiting.set_value();
+        const bool bTaken = mutex.TimedLock(60 * 1000000L);
+        if (bTaken)
+            mutex.Unlock();
+        return bTaken;
+    });
+    waiting.get_future().wait();
+    mutex.Unlock();
+    EXPECT_TRUE(taken.get());
+    EXPECT_TRUE(mutex.TimedLock(0));
+    mutex.Unlock();
+}

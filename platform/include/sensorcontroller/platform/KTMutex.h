@@ -17,6 +17,10 @@ public:
     void Unlock(const char* p_szFile = "", int p_nLine = 0);
     // true when the lock was taken without waiting.
     bool TryLock(const char* p_szFile = "", int p_nLine = 0);
+    // true when the lock was taken within p_nMicroseconds (0 or less: TryLock).
+    // The time runs on a clock that a change of the date does not move,
+    // wherever the C library can wait on one.
+    bool TimedLock(long p_nMicroseconds, const char* p_szFile = "", int p_nLine = 0);
 
 private:
     pthread_mutex_t m_mutex;
