@@ -33,7 +33,8 @@ ISensorController::ISensorController()
       m_bLPRMode(false),
       m_bShowWDRFalg(true),
       m_bScheduleMode(false),
-      m_bDayNightMode(false)
+      m_bDayNightMode(false),
+      m_bLensLocked(false)
 {
     memset(&m_stSysConf, 0, sizeof(m_stSysConf));
     m_pSensorThread = new GThread(function<int>(this, &ISensorController::sensorThread), "SensorThread",

@@ -33,7 +33,7 @@ int ISensorController::doIaCmd(u32 p_nKey, u32 p_nDir, void* p_pVal)
 {
     SENSOR_DBG("====================== cmd:%d dir:%d val:%d ======m_nCameraID=(%d)===============begin\n",
                static_cast<int>(p_nKey), static_cast<int>(p_nDir), firstWord(p_pVal), m_nCameraID);
-    if (m_objZoomFocusParam.getLockZoomFocusEnable() && isLensCommand(p_nKey))
+    if (isLensCommand(p_nKey) && m_bLensLocked.load())
         return KTS_SUCCESS;
     int nRet = ia_ioctrl_v2(m_nCameraID - 1, static_cast<ia_cmd_e>(p_nKey), static_cast<int>(p_nDir), p_pVal);
     // Read again after the call: for a read the trace shows the answer.

@@ -206,12 +206,17 @@ bool ISensorController::setMirrorMode(int p_nValue)
 
 int ISensorController::getSensorZoomFocusParam(SensorZoomFocusParam& p_objParam)
 {
+    KTMutexManager guard(m_objMutex, __FILE__, __LINE__);
     p_objParam = m_objZoomFocusParam;
     return KTS_SUCCESS;
 }
 
+// Under the lock, so that no scheme switch or locked setter sees the lens
+// lock change half way.
 int ISensorController::setSensorZoomFocusParam(SensorZoomFocusParam& p_objParam)
 {
+    KTMutexManager guard(m_objMutex, __FILE__, __LINE__);
     m_objZoomFocusParam = p_objParam;
+    m_bLensLocked = p_objParam.getLockZoomFocusEnable();
     return KTS_SUCCESS;
 }

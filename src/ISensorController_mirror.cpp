@@ -67,6 +67,7 @@ int ISensorController::doBeaway(u32 p_nKey, u32 p_nDir, void* p_pVal)
 
 void ISensorController::setShowWDRFalg(bool p_bShow)
 {
+    KTMutexManager guard(m_objMutex, __FILE__, __LINE__);
     m_bShowWDRFalg = p_bShow;
 }
 

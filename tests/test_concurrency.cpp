@@ -201,4 +201,43 @@ TEST(Concurrency, DayNightSwitchHappensWhileHostsPoll)
     EXPECT_EQ(0, failedCalls.load());
 }
 
+// The show-WDR flag and the lens lock are host switches that the apply path
+// and the direct lens controls read while other host threads flip them.
+TEST(Concurrency, ShowFlagsAndLensLockChangeWhileSettingsApply)
+{
+    HostHarness h(HostSetup().withSampleModule());
+    ISensorController& c = h.controller();
+    const int kRounds = 300;
+    std::atomic<int> failedCalls(0);
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            c.setShowWDRFalg(0 == i % 2);
+            SensorZoomFocusParam param;
+            param.setLockZoomFocusEnable(0 == i % 3);
+            c.setSensorZoomFocusParam(param);
+        }
+    });
+    threads.emplace_back([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            const std::string text = "(2368," + std::to_string(i % 2) + ")(1536," + std::to_string(i % 2) + ")";
+            if (0 != c.setParameters(text, true))
+                ++failedCalls;
+        }
+    });
+    threads.emplace_back([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            int value = 0;
+            bool shown = false;
+            SensorZoomFocusParam param;
+            if (!c.focusFar() || !c.getFocusValue(value) || !c.getShowWDRFalg(shown) ||
+                KTS_SUCCESS != c.getSensorZoomFocusParam(param))
+                ++failedCalls;
+        }
+    });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, failedCalls.load());
+}
+
 }  // namespace

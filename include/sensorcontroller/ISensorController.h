@@ -408,10 +408,15 @@ private:
     u32 m_nKeyCmdNum;
     s32 m_nLastSchedule;
     bool m_bLPRMode;
-    bool m_bShowWDRFalg;
+    // The two show flags and the lens lock change only under m_objMutex, so a
+    // locked operation sees one value throughout; they are atomic because
+    // unlocked readers (the flag getters, the direct lens controls) race with
+    // those writes.
+    std::atomic<bool> m_bShowWDRFalg;
     bool m_bScheduleMode;
     bool m_bDayNightMode;
-    SensorZoomFocusParam m_objZoomFocusParam;
+    SensorZoomFocusParam m_objZoomFocusParam;  // the host's record, handed back whole
+    std::atomic<bool> m_bLensLocked;           // its lock, as doIaCmd reads it
 };
 
 // ---------------------------------------------------------------------------

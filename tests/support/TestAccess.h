@@ -56,8 +56,13 @@ public:
         m_c.m_nLastScheme = last;
     }
     KTMutex& mutex() { return m_c.m_objMutex; }
-    // The host's lens lock, without going through the lens controls.
-    void setLensLock(bool on) { m_c.m_objZoomFocusParam.setLockZoomFocusEnable(on); }
+    // The host's lens lock, as setSensorZoomFocusParam sets it.
+    void setLensLock(bool on)
+    {
+        SensorZoomFocusParam param;
+        param.setLockZoomFocusEnable(on);
+        m_c.setSensorZoomFocusParam(param);
+    }
 
 private:
     ISensorController& m_c;
