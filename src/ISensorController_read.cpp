@@ -153,7 +153,7 @@ bool ISensorController::getSensorParamRange(int p_nCmd, int& p_nDefault, std::st
     ia_dynamic_params_attr_st stDynamicParam;
     memset(&stDynamicParam, 0, sizeof(stDynamicParam));
     SENSOR_CHECK(KTS_SUCCESS == doIaCmd(p_nCmd, IA_CMD_OPT_GET_PARAM_RNAGE, (void*)(&stDynamicParam)));
-    if (0 != stDynamicParam.type)
+    if (IA_DNA_TYPE_VALUE_LIST != stDynamicParam.type)
         return true;
 
     // The record holds IA_DNA_ITEM_MAX values; a larger count is cut to them.

@@ -180,6 +180,13 @@ int getDnaStyle(int p_channelID, const char* szStyle, std::string& out, bool p_b
         // A command without an answer is left as the style has it.
         if (!SENSOR_CHECK(KTS_SUCCESS == ia_ioctrl_v2(p_channelID-1, (ia_cmd_e)dnaCmdList.cmd_list[i], IA_CMD_OPT_GET_PARAM_RNAGE, (void*)(&dnaParamList))))
             continue;
+        // Only a value list names the choices that remain; the items of any
+        // other kind (a min/max pair) are no choices, and fitting to them
+        // would strip the element's items and default.
+        if (IA_DNA_TYPE_VALUE_LIST != dnaParamList.type) {
+            SENSOR_DBG("cmd(%d) range type(%u) is no value list: left as the style has it\n", cmd, dnaParamList.type);
+            continue;
+        }
         SENSOR_CHECK(dnaParamList.items_cnt <= IA_DNA_ITEM_MAX, "dnaParamList.items_cnt(%u)\n", dnaParamList.items_cnt);
 
         if (tableHolds(s_anStyleValueWins, cmd))

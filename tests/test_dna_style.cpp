@@ -163,6 +163,19 @@ TEST_F(DnaStyle, CommandWithoutRangeIsLeftAsTheStyleHasIt)
     EXPECT_EQ((Indexes{"5"}), comboIndexes(out.style, 66));
 }
 
+TEST_F(DnaStyle, RangeOfAnotherKindThanAValueListLeavesTheElementAsTheStyleHasIt)
+{
+    offer({34, 66});
+    ASSERT_TRUE(sim::setRange(0, 66, 5, {5, 6}));
+    // Brightness keeps the simulator's own range: 0 to 100 (a min/max pair), default 50.
+    DnaResult out = dna(style(combo(34, 70, {0, 50, 100}) + combo(66, 0, {5, 7})));
+    EXPECT_EQ(0, out.result);
+    EXPECT_EQ((std::vector<std::string>{"70"}), valuesOf(out.style, 34));
+    EXPECT_EQ((Indexes{"0", "50", "100"}), comboIndexes(out.style, 34));
+    EXPECT_EQ((std::vector<std::string>{"5"}), valuesOf(out.style, 66));
+    EXPECT_EQ((Indexes{"5"}), comboIndexes(out.style, 66));
+}
+
 TEST_F(DnaStyle, ItemCountsOfNoneAndMoreThanTheRecordHolds)
 {
     offer({16});

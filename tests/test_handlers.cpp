@@ -197,8 +197,13 @@ TEST_F(HandlersTest, MirrorUnderBeaway)
     const Case cases[] = {{1, 1, 2}, {1, 2, 1}, {1, 0, 0}, {1, 3, 3}, {0, 1, 1}, {0, 2, 2}, {5, 1, 2}};
     for (const Case& k : cases) {
         SCOPED_TRACE("beaway " + std::to_string(k.beaway) + " mirror " + std::to_string(k.mirror));
-        ASSERT_EQ(0, c().setParameter(KEY_BEAWAY, k.beaway, true));
-        ASSERT_EQ(0, c().setParameter(KEY_MIRROR, 7, true));  // a value the new one differs from
+        // Beaway as the scheme row holds it: 5 can only come from a file,
+        // the processor refuses it as a setting.
+        KeyVal* pBeaway = m_h->currentRecord(KEY_BEAWAY);
+        ASSERT_NE(nullptr, pBeaway);
+        pBeaway->value = k.beaway;
+        // A value the new one differs from.
+        ASSERT_EQ(0, c().setParameter(KEY_MIRROR, (k.mirror + 1) % 4, true));
         m_h->clearLogs();
         EXPECT_EQ(0, c().setParameter(KEY_MIRROR, k.mirror, true));
         EXPECT_EQ((Events{"V 2384=" + std::to_string(k.sent), "P 2384/0=" + std::to_string(k.sent)}), events());

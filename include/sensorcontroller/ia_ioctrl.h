@@ -37,7 +37,13 @@ struct dnaCmdList {
     u32 cmd_list[IA_DNA_CMD_MAX];
 };
 
-// One command's range (option 2); type 0 = a list of allowed values.
+// Kinds of range (ia_dynamic_params_attr_st::type). The system reads value
+// lists only: item[0..items_cnt) are the allowed values. A min/max range
+// allows every value from item[0] to item[1] (items_cnt 2); a processor may
+// answer it for settings that have no short list, such as a 0..100 slider.
+enum ia_dynamic_params_type_e { IA_DNA_TYPE_VALUE_LIST = 0, IA_DNA_TYPE_MIN_MAX = 1 };
+
+// One command's range (option 2).
 struct ia_dynamic_params_attr_st {
     u32 type;
     s32 default_val;

@@ -43,7 +43,7 @@ const CommandInfo kCommands[] = {
     {65,   Payload::Word, false, 50,    "max gain"},
     {66,   Payload::Word, false, 0,     "fix gain"},
     {80,   Payload::Word, false, 0,     "iris switch"},
-    {81,   Payload::Word, false, 50,    "iris speed"},
+    {81,   Payload::Word, false, 5,     "iris speed"},
     {82,   Payload::Word, false, 1024,  "iris position"},
     {83,   Payload::Word, false, 0,     "iris up"},
     {84,   Payload::Word, false, 0,     "iris down"},
@@ -79,11 +79,11 @@ const CommandInfo kCommands[] = {
     {172,  Payload::Word, false, 50,    "white light manual strength far"},
     {176,  Payload::Word, false, 0,     "indoor/outdoor"},
     {768,  Payload::Word, false, 0,     "white balance mode"},
-    {770,  Payload::Word, false, 128,   "red gain"},
-    {771,  Payload::Word, false, 128,   "blue gain"},
+    {770,  Payload::Word, false, 50,    "red gain"},
+    {771,  Payload::Word, false, 50,    "blue gain"},
     {1536, Payload::Word, false, 0,     "focus mode"},
     {1537, Payload::Word, false, 150,   "focus near limit"},
-    {1538, Payload::Word, false, 50,    "focus sensitivity"},
+    {1538, Payload::Word, false, 3,     "focus sensitivity"},
     {1539, Payload::Word, false, 0,     "focus once"},
     {1552, Payload::Word, false, 0,     "focus motor position"},
     {1553, Payload::Word, false, 0,     "focus near step"},
@@ -124,7 +124,7 @@ const CommandInfo kCommands[] = {
     {2437, Payload::Word, false, 0,     "capture offset vertical minimum"},
     {2438, Payload::Word, false, 64,    "capture offset vertical maximum"},
     {2439, Payload::Word, false, 32,    "capture offset vertical"},
-    {2464, Payload::Word, false, 25,    "sensor frame rate"},
+    {2464, Payload::Word, false, 0,     "sensor frame rate"},
     {2496, Payload::VersionText, true, 0, "version text"},
     {2512, Payload::Word, false, 0,     "freeze"},
     {2528, Payload::Word, false, 0,     "gamma"},
@@ -133,23 +133,23 @@ const CommandInfo kCommands[] = {
     {4112, Payload::CmdList, true, 0,   "dynamic command list"},
     {8201, Payload::Word, false, 0,     "no-colour mode"},
     {8202, Payload::Word, false, 0,     "detail enhancement mode"},
-    {8203, Payload::Word, false, 0,     "auto time"},
+    {8203, Payload::Word, false, 5,     "auto time"},
     {8204, Payload::Word, false, 0,     "flat-field correction mode"},
     {8205, Payload::Word, false, 0,     "image adjust"},
     {8206, Payload::Word, false, 0,     "image regulate"},
     {8207, Payload::Word, false, 0,     "focus speed level"},
     {8208, Payload::Word, false, 0,     "detail enhancement type"},
-    {8209, Payload::Word, false, 0,     "auto temperature"},
+    {8209, Payload::Word, false, 2,     "auto temperature"},
     {8211, Payload::Word, false, 0,     "shutter adjust"},
     {8212, Payload::Word, false, 0,     "background adjust"},
     {8217, Payload::Word, false, 0,     "temperature strip switch"},
     {8231, Payload::Word, false, 0,     "shutter reset"},
-    {9000, Payload::Word, false, 0,     "panorama stitch distance"},
+    {9000, Payload::Word, false, 10,    "panorama stitch distance"},
     {9001, Payload::Word, false, 0,     "panorama save"},
     {9002, Payload::Word, false, 0,     "panorama reset"},
     {9003, Payload::Word, false, 0,     "panorama preview"},
     {9004, Payload::Word, false, 0,     "panorama adjust enable"},
-    {9005, Payload::Word, false, 0,     "panorama id"},
+    {9005, Payload::Word, false, 1,     "panorama id"},
     {9101, Payload::Word, false, 0,     "panorama lens 1 adjust enable"},
     {9102, Payload::Word, false, 0,     "panorama lens 1 yaw"},
     {9103, Payload::Word, false, 0,     "panorama lens 1 pitch"},
@@ -178,25 +178,163 @@ const CommandInfo kCommands[] = {
 // clang-format on
 const size_t kCommandCount = sizeof(kCommands) / sizeof(kCommands[0]);
 
-struct DefaultRange {
+enum : u32 { kList = IA_DNA_TYPE_VALUE_LIST, kMinMax = IA_DNA_TYPE_MIN_MAX };
+const bool kDynamic = true;
+
+struct RangeRow {
     int cmd;
+    u32 type;
     s32 defaultValue;
-    std::vector<s32> items;
+    std::vector<s32> items;  // a list's values; a min/max range's two bounds
+    bool dynamic = false;    // listed by 4112: decided by the mounted sensor and lens
 };
 
-// The commands whose ranges depend on the mounted sensor and lens; 4112
-// lists exactly these by default.
-const std::vector<DefaultRange>& defaultRanges()
+// What the processor allows for every command of the key-command map: the
+// widest range any style of the sample device tree offers for the command's
+// key (slider and number bounds, the union of combo items; a button takes 0
+// or 1, a press), the default being the box style's value. The commands of
+// 4112 are the mounted sensor's and lens's own lists, narrower than the
+// page's choices. tests/test_processor_ranges.cpp holds the table to the
+// sample styles.
+const std::vector<RangeRow>& rangeTable()
 {
-    static const std::vector<DefaultRange> kRanges = {
-        {16, 0, {0, 1, 2, 3}},
-        {49, 8, {2, 4, 6, 8, 10, 12, 14, 16, 18, 20}},
-        {50, 10, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24}},
-        // 1048576 is what the controller sends for "fully open".
-        {82, 1024, {256, 512, 1024, 2048, 4096, 8192, 16384, 25600, 1048576}},
-        {1537, 150, {10, 30, 50, 150, 300, 600, 1000}},
+    // Never destroyed, like the simulator that copies it at every reset.
+    // clang-format off
+    static const std::vector<RangeRow>* s_pRows = new std::vector<RangeRow>{
+        {16,   kList,   0,    {0, 1, 2, 3}, kDynamic},
+        {34,   kMinMax, 50,   {0, 100}},
+        {49,   kList,   8,    {2, 4, 6, 8, 10, 12, 14, 16, 18, 20}, kDynamic},
+        {50,   kList,   10,   {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24}, kDynamic},
+        {65,   kMinMax, 50,   {0, 100}},
+        {66,   kMinMax, 20,   {0, 100}},
+        {80,   kList,   0,    {0, 1, 2}},
+        {81,   kMinMax, 5,    {1, 10}},
+        {82,   kList,   1024, {256, 512, 1024, 2048, 4096, 8192, 16384, 25600, 1048576}, kDynamic},  // 1048576: fully open
+        {83,   kList,   0,    {0, 1}},
+        {84,   kList,   0,    {0, 1}},
+        {85,   kList,   2,    {0, 1, 2}},
+        {96,   kList,   0,    {0, 1, 2, 3}},
+        {112,  kList,   0,    {0, 1}},
+        {113,  kMinMax, 50,   {0, 100}},
+        {128,  kList,   0,    {0, 1}},
+        {129,  kList,   0,    {0, 1, 2, 3, 4}},
+        {130,  kMinMax, 50,   {0, 100}},
+        {144,  kList,   0,    {0, 1, 2, 3}},
+        {145,  kMinMax, 30,   {0, 100}},
+        {146,  kMinMax, 60,   {0, 100}},
+        {147,  kMinMax, 5,    {1, 60}},
+        {149,  kMinMax, 18,   {0, 23}},
+        {150,  kMinMax, 0,    {0, 59}},
+        {151,  kMinMax, 6,    {0, 23}},
+        {152,  kMinMax, 0,    {0, 59}},
+        {154,  kMinMax, 4,    {1, 7}},
+        {160,  kList,   1,    {0, 1}},
+        {161,  kList,   0,    {0, 1, 2}},
+        {162,  kMinMax, 50,   {0, 100}},
+        {163,  kMinMax, 50,   {0, 100}},
+        {164,  kMinMax, 50,   {0, 100}},
+        {165,  kMinMax, 50,   {0, 100}},
+        {166,  kMinMax, 50,   {0, 100}},
+        {167,  kMinMax, 50,   {0, 100}},
+        {168,  kList,   0,    {0, 1}},
+        {169,  kList,   0,    {0, 1}},
+        {170,  kMinMax, 50,   {0, 100}},
+        {171,  kMinMax, 50,   {0, 100}},
+        {172,  kMinMax, 50,   {0, 100}},
+        {176,  kList,   1,    {0, 1}},
+        {768,  kList,   0,    {0, 1, 2, 3, 4, 5}},
+        {770,  kMinMax, 50,   {0, 100}},
+        {771,  kMinMax, 50,   {0, 100}},
+        {1536, kList,   0,    {0, 1, 2}},
+        {1537, kList,   150,  {10, 30, 50, 150, 300, 600, 1000}, kDynamic},
+        {1538, kMinMax, 3,    {1, 5}},
+        {1539, kList,   0,    {0, 1}},
+        {1552, kMinMax, 0,    {0, 3000}},
+        {1553, kList,   0,    {0, 1}},
+        {1554, kList,   0,    {0, 1}},
+        {1568, kMinMax, 0,    {0, 31424}},  // the zoom motor's travel: 16384 is 1x, 31424 16x
+        {1569, kList,   0,    {0, 1}},
+        {1570, kList,   0,    {0, 1}},
+        {1571, kMinMax, 3,    {1, 8}},
+        {1584, kList,   0,    {0, 1, 2}},
+        {1616, kList,   0,    {0, 1}},
+        {2304, kList,   1,    {0, 1}},
+        {2305, kList,   0,    {0, 1}},
+        {2306, kMinMax, 50,   {0, 100}},
+        {2307, kMinMax, 50,   {0, 100}},
+        {2308, kList,   1,    {0, 1}},
+        {2309, kList,   0,    {0, 1}},
+        {2312, kMinMax, 50,   {0, 100}},
+        {2313, kMinMax, 50,   {0, 100}},
+        {2321, kMinMax, 50,   {0, 100}},
+        {2337, kMinMax, 50,   {0, 100}},
+        {2353, kMinMax, 50,   {0, 100}},
+        {2368, kList,   0,    {0, 1, 2}},
+        {2369, kMinMax, 50,   {0, 100}},
+        {2384, kList,   0,    {0, 1, 2, 3}},
+        {2385, kList,   0,    {0, 1}},
+        {2400, kList,   0,    {0, 1}},
+        {2401, kMinMax, 50,   {0, 100}},
+        {2416, kList,   0,    {0, 1}},
+        {2417, kMinMax, 50,   {0, 100}},
+        {2432, kList,   0,    {0, 1, 2}},
+        {2433, kMinMax, 4,    {1, 16}},
+        {2434, kMinMax, 0,    {-256, 0}},
+        {2435, kMinMax, 256,  {0, 256}},
+        {2436, kMinMax, 0,    {-256, 256}},
+        {2437, kMinMax, 0,    {-256, 0}},
+        {2438, kMinMax, 256,  {0, 256}},
+        {2439, kMinMax, 0,    {-256, 256}},
+        {2464, kList,   0,    {0, 1, 2, 3}},
+        {2512, kList,   0,    {0, 1}},
+        {2528, kList,   1,    {0, 1, 2, 3}},
+        {2560, kList,   1,    {0, 1}},
+        {8201, kList,   0,    {0, 1, 2, 3, 4, 5}},
+        {8202, kList,   1,    {0, 1}},
+        {8203, kMinMax, 5,    {1, 60}},
+        {8204, kList,   0,    {0, 1}},
+        {8205, kMinMax, 50,   {0, 100}},
+        {8206, kMinMax, 50,   {0, 100}},
+        {8207, kList,   2,    {0, 1, 2}},
+        {8208, kList,   0,    {0, 1}},
+        {8209, kMinMax, 2,    {1, 10}},
+        {8211, kList,   0,    {0, 1}},
+        {8212, kList,   0,    {0, 1}},
+        {8217, kList,   0,    {0, 1}},
+        {8231, kList,   0,    {0, 1}},
+        {9000, kMinMax, 10,   {1, 50}},
+        {9001, kList,   0,    {0, 1}},
+        {9002, kList,   0,    {0, 1}},
+        {9003, kList,   0,    {0, 1}},
+        {9004, kList,   0,    {0, 1}},
+        {9005, kList,   1,    {1, 2, 3, 4}},
+        {9101, kList,   0,    {0, 1}},
+        {9102, kMinMax, 0,    {-100, 100}},
+        {9103, kMinMax, 0,    {-100, 100}},
+        {9104, kMinMax, 0,    {-100, 100}},
+        {9105, kMinMax, 0,    {-100, 100}},
+        {9106, kMinMax, 0,    {-100, 100}},
+        {9201, kList,   0,    {0, 1}},
+        {9202, kMinMax, 0,    {-100, 100}},
+        {9203, kMinMax, 0,    {-100, 100}},
+        {9204, kMinMax, 0,    {-100, 100}},
+        {9205, kMinMax, 0,    {-100, 100}},
+        {9206, kMinMax, 0,    {-100, 100}},
+        {9301, kList,   0,    {0, 1}},
+        {9302, kMinMax, 0,    {-100, 100}},
+        {9303, kMinMax, 0,    {-100, 100}},
+        {9304, kMinMax, 0,    {-100, 100}},
+        {9305, kMinMax, 0,    {-100, 100}},
+        {9306, kMinMax, 0,    {-100, 100}},
+        {9401, kList,   0,    {0, 1}},
+        {9402, kMinMax, 0,    {-100, 100}},
+        {9403, kMinMax, 0,    {-100, 100}},
+        {9404, kMinMax, 0,    {-100, 100}},
+        {9405, kMinMax, 0,    {-100, 100}},
+        {9406, kMinMax, 0,    {-100, 100}},
     };
-    return kRanges;
+    // clang-format on
+    return *s_pRows;
 }
 
 const char kDefaultVersionText[] = "SIMISP V2.3.1 build 20240115";
@@ -270,12 +408,14 @@ public:
             ch.execStatus.assign(kCommandCount, 0);
             for (size_t i = 0; i < kCommandCount; ++i)
                 ch.values[i] = kCommands[i].initial;
-            for (const DefaultRange& info : defaultRanges()) {
-                Range& range = ch.ranges[info.cmd];
-                range.defaultValue = info.defaultValue;
-                range.items = info.items;
-                range.reportedCount = static_cast<u32>(info.items.size());
-                ch.dynamicCmds.push_back(static_cast<u32>(info.cmd));
+            for (const RangeRow& row : rangeTable()) {
+                Range& range = ch.ranges[row.cmd];
+                range.type = row.type;
+                range.defaultValue = row.defaultValue;
+                range.items = row.items;
+                range.reportedCount = static_cast<u32>(row.items.size());
+                if (row.dynamic)
+                    ch.dynamicCmds.push_back(static_cast<u32>(row.cmd));
             }
             ch.dynamicReported = static_cast<u32>(ch.dynamicCmds.size());
             ch.versionText = kDefaultVersionText;
@@ -463,15 +603,23 @@ private:
         }
     }
 
+    static bool isMinMax(const Range& range) { return kMinMax == range.type && range.items.size() >= 2; }
+
+    // A kind the simulator does not know allows everything.
     static bool allowed(const Range& range, s32 v)
     {
-        return std::find(range.items.begin(), range.items.end(), v) != range.items.end();
+        if (kList == range.type)
+            return std::find(range.items.begin(), range.items.end(), v) != range.items.end();
+        if (isMinMax(range))
+            return range.items[0] <= v && v <= range.items[1];
+        return true;
     }
 
-    const Range* valueList(Channel& ch, int cmd) const
+    // Whether the command's range (if it has one) allows v.
+    static bool allowedFor(const Channel& ch, int cmd, s32 v)
     {
         std::map<int, Range>::const_iterator it = ch.ranges.find(cmd);
-        return it != ch.ranges.end() && 0 == it->second.type ? &it->second : nullptr;
+        return it == ch.ranges.end() || allowed(it->second, v);
     }
 
     int doSet(Channel& ch, const CommandInfo& info, size_t nRow, const void* pValue)
@@ -483,7 +631,13 @@ private:
             dn_thr_st st;
             memcpy(&st, pValue, sizeof(st));
             // The thresholds always travel together; the sensitivity alone.
-            if (kCmdDnSensitivity == info.cmd) {
+            // Each field is held to the range of the command it belongs to.
+            bool bSensitivity = kCmdDnSensitivity == info.cmd;
+            if (bSensitivity ? !allowedFor(ch, kCmdDnSensitivity, static_cast<s32>(st.dn_sensitivity))
+                             : !allowedFor(ch, kCmdDnThrD2n, static_cast<s32>(st.d2n_thr)) ||
+                                   !allowedFor(ch, kCmdDnThrN2d, static_cast<s32>(st.n2d_thr)))
+                return kErrNotAllowed;
+            if (bSensitivity) {
                 value(ch, kCmdDnSensitivity) = static_cast<s32>(st.dn_sensitivity);
             } else {
                 value(ch, kCmdDnThrD2n) = static_cast<s32>(st.d2n_thr);
@@ -497,6 +651,9 @@ private:
             dn_time_st st;
             memcpy(&st, pValue, sizeof(st));
             const u32 fields[] = {st.d2n_hour, st.d2n_min, st.n2d_hour, st.n2d_min};
+            for (int i = 0; i < 4; ++i)
+                if (!allowedFor(ch, kCmdDnTimeFirst + i, static_cast<s32>(fields[i])))
+                    return kErrNotAllowed;
             for (int i = 0; i < 4; ++i)
                 value(ch, kCmdDnTimeFirst + i) = static_cast<s32>(fields[i]);
             ch.lastDnTime = st;
@@ -516,8 +673,7 @@ private:
         case Payload::Word: {
             s32 v;
             memcpy(&v, pValue, sizeof(v));
-            const Range* pList = valueList(ch, info.cmd);
-            if (pList && !allowed(*pList, v))
+            if (!allowedFor(ch, info.cmd, v))
                 return kErrNotAllowed;
             ch.values[nRow] = v;
             return 0;
@@ -606,24 +762,32 @@ private:
         return 0;
     }
 
+    // A list moves the value to its nearest item (a tie to the lower one), a
+    // min/max range to its nearer bound; any other kind leaves it.
     int doCorrect(Channel& ch, int cmd, void* pValue)
     {
-        const Range* pList = valueList(ch, cmd);
-        if (!pList || pList->items.empty())
+        std::map<int, Range>::const_iterator it = ch.ranges.find(cmd);
+        if (it == ch.ranges.end())
             return 0;
+        const Range& range = it->second;
         s32 v;
         memcpy(&v, pValue, sizeof(v));
-        if (allowed(*pList, v))
+        if (allowed(range, v))
             return 0;
-        s32 best = pList->items.front();
-        int64_t bestDist = -1;
-        for (s32 item : pList->items) {
-            int64_t dist = static_cast<int64_t>(item) - v;
-            if (dist < 0)
-                dist = -dist;
-            if (bestDist < 0 || dist < bestDist || (dist == bestDist && item < best)) {
-                best = item;
-                bestDist = dist;
+        s32 best = v;
+        if (isMinMax(range)) {
+            best = v < range.items[0] ? range.items[0] : range.items[1];
+        } else if (kList == range.type && !range.items.empty()) {
+            best = range.items.front();
+            int64_t bestDist = -1;
+            for (s32 item : range.items) {
+                int64_t dist = static_cast<int64_t>(item) - v;
+                if (dist < 0)
+                    dist = -dist;
+                if (bestDist < 0 || dist < bestDist || (dist == bestDist && item < best)) {
+                    best = item;
+                    bestDist = dist;
+                }
             }
         }
         memcpy(pValue, &best, sizeof(best));

@@ -31,6 +31,7 @@ s32 get(int channel, int cmd)
 }
 
 const u32 kGuard = 0xA5A5A5A5u;
+const int kZoomPosition = 1568;  // a wide min/max range: 0 to 31424
 
 // A record followed by guard words, to see that nothing is written past it.
 template <typename T>
@@ -141,7 +142,10 @@ TEST_F(SensorDllTest, RefusesBadCallsWithoutChangingAnything)
         {"version is read only", 0, 2496, IA_CMD_OPT_SET, false, 1, sim::kErrUnsupported},
         {"max shutter outside its list", 0, 49, IA_CMD_OPT_SET, false, 7, sim::kErrNotAllowed},
         {"iris outside its list", 1, 82, IA_CMD_OPT_SET, false, 300, sim::kErrNotAllowed},
-        {"no range for brightness", 0, 34, IA_CMD_OPT_GET_PARAM_RNAGE, false, 0, sim::kErrUnsupported},
+        {"brightness above its range", 0, 34, IA_CMD_OPT_SET, false, 101, sim::kErrNotAllowed},
+        {"brightness below its range", 0, 34, IA_CMD_OPT_SET, false, -1, sim::kErrNotAllowed},
+        {"no range for the pan/tilt state", 0, IA_CMD_PTZ_RUN_STATE, IA_CMD_OPT_GET_PARAM_RNAGE, false, 0,
+         sim::kErrUnsupported},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -178,7 +182,8 @@ TEST_F(SensorDllTest, RangeAndCorrection)
     const Case kCases[] = {
         {49, 7, 6},         {49, 9, 8},  {49, 11, 10}, {49, 8, 8},       {49, -100, 2},
         {49, 100, 20},      {82, 30000, 25600},        {82, 2000000000, 1048576},
-        {34, 999, 999},  // no range: unchanged
+        {34, 999, 100},     {34, -5, 0}, {34, 100, 100}, {34, 0, 0},  // a min/max range: the nearer bound
+        {IA_CMD_PTZ_RUN_STATE, 999, 999},                              // no range: unchanged
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::to_string(c.cmd) + ": " + std::to_string(c.in));
@@ -187,15 +192,24 @@ TEST_F(SensorDllTest, RangeAndCorrection)
         EXPECT_EQ(c.out, v);
     }
 
-    // A list of another kind is reported but neither checks nor corrects.
-    ASSERT_TRUE(sim::setRange(1, 34, 40, {10, 20}, 1));
-    s32 v = 15;
+    // A slider's range: its two bounds.
+    Guarded<ia_dynamic_params_attr_st> slider;
+    ASSERT_EQ(0, io(1, 34, IA_CMD_OPT_GET_PARAM_RNAGE, &slider.rec));
+    EXPECT_EQ(static_cast<u32>(IA_DNA_TYPE_MIN_MAX), slider.rec.type);
+    EXPECT_EQ(50, slider.rec.default_val);
+    ASSERT_EQ(2u, slider.rec.items_cnt);
+    EXPECT_EQ(0, slider.rec.item[0]);
+    EXPECT_EQ(100, slider.rec.item[1]);
+
+    // A range of a kind the processor does not know is reported but neither checks nor corrects.
+    ASSERT_TRUE(sim::setRange(1, 34, 40, {10, 20}, 7));
+    s32 v = 150;
     EXPECT_EQ(0, io(1, 34, IA_CMD_OPT_CORRECT_PARAM, &v));
-    EXPECT_EQ(15, v);
+    EXPECT_EQ(150, v);
     EXPECT_EQ(0, io(1, 34, IA_CMD_OPT_SET, &v));
     Guarded<ia_dynamic_params_attr_st> other;
     ASSERT_EQ(0, io(1, 34, IA_CMD_OPT_GET_PARAM_RNAGE, &other.rec));
-    EXPECT_EQ(1u, other.rec.type);
+    EXPECT_EQ(7u, other.rec.type);
     EXPECT_EQ(40, other.rec.default_val);
 
     // More items than the record holds: the count says so, only 64 are written.
@@ -311,6 +325,20 @@ TEST_F(SensorDllTest, DayNightRecordsAreStoredAndReadBackAsOneWord)
     ASSERT_EQ(0, io(0, 146, IA_CMD_OPT_GET, &word.rec));
     EXPECT_EQ(60, word.rec);
     EXPECT_TRUE(word.intact());
+
+    // A record with one field outside its command's range is refused whole.
+    dn_thr_st badThr = {20, 101, 0};
+    EXPECT_EQ(sim::kErrNotAllowed, io(0, 145, IA_CMD_OPT_SET, &badThr));
+    dn_thr_st badSens = {0, 0, 8};
+    EXPECT_EQ(sim::kErrNotAllowed, io(0, 154, IA_CMD_OPT_SET, &badSens));
+    EXPECT_EQ(30, get(0, 145));
+    EXPECT_EQ(60, get(0, 146));
+    EXPECT_EQ(5, get(0, 154));
+    dn_time_st badTime = {18, 0, 24, 15};
+    EXPECT_EQ(sim::kErrNotAllowed, io(1, 149, IA_CMD_OPT_SET, &badTime));
+    EXPECT_EQ(6, get(1, 151));
+    EXPECT_TRUE(sim::lastDnTime(1, last));
+    EXPECT_EQ(0, memcmp(&time, &last, sizeof(time)));
 }
 
 TEST_F(SensorDllTest, VersionTextSensorCheckAndExecStatus)
@@ -418,7 +446,7 @@ TEST_F(SensorDllTest, CallLogRecordsEveryCall)
     // The log is a ring: the oldest calls make room.
     sim::clearCallLog();
     for (s32 i = 0; i < sim::kCallLogCapacity + 4; ++i)
-        ASSERT_EQ(0, io(0, 9000, IA_CMD_OPT_SET, &i));
+        ASSERT_EQ(0, io(0, kZoomPosition, IA_CMD_OPT_SET, &i));
     log = sim::callLog();
     ASSERT_EQ(static_cast<size_t>(sim::kCallLogCapacity), log.size());
     EXPECT_EQ(4, log.front().value);
@@ -437,7 +465,7 @@ TEST_F(SensorDllTest, ConcurrentCallsAreSerialised)
             int channel = t % 2;
             for (int i = 0; i < kCalls; ++i) {
                 s32 v = t * 1000 + i;
-                if (0 != io(channel, 34, IA_CMD_OPT_SET, &v))
+                if (0 != io(channel, kZoomPosition, IA_CMD_OPT_SET, &v))
                     ++failures;
                 s32 out = 0;
                 if (0 != io(channel, IA_CMD_DN_STATE, IA_CMD_OPT_GET, &out))
@@ -450,8 +478,8 @@ TEST_F(SensorDllTest, ConcurrentCallsAreSerialised)
     for (std::thread& th : threads)
         th.join();
     EXPECT_EQ(0, failures.load());
-    EXPECT_EQ(static_cast<size_t>(kThreads * kCalls), sim::countCalls(sim::kAny, 34, IA_CMD_OPT_SET));
-    s32 last = get(0, 34);
+    EXPECT_EQ(static_cast<size_t>(kThreads * kCalls), sim::countCalls(sim::kAny, kZoomPosition, IA_CMD_OPT_SET));
+    s32 last = get(0, kZoomPosition);
     EXPECT_EQ(0, (last / 1000) % 2);  // written by a thread of channel 0
 }
 

@@ -15,20 +15,21 @@ namespace sensortest {
 
 namespace {
 
-// The machine's first module in the sample module configuration (the
-// platform reads below SENSOR_ROOT, which the harness's root has set).
-ModuleConfigure sampleModule()
+// The machine's module at this position in the sample module configuration
+// (the platform reads below SENSOR_ROOT, which the harness's root has set).
+ModuleConfigure sampleModule(size_t p_nIndex)
 {
     MachineInfo info;
     SystemInfoParser::parseMachineInfo("/mnt/mtd/code/factory_setting/machineinfo.ini", info);
     std::vector<ModuleConfigure> modules;
     ModuleConfigureParser::parse("/hd1/moduleConfig/moduleConfig.xml", info.getHardwareModel(),
                                  info.getHardwareCode(), modules);
-    if (modules.empty()) {
-        ADD_FAILURE() << "no sample module for " << info.getHardwareModel() << " " << info.getHardwareCode();
+    if (modules.size() <= p_nIndex) {
+        ADD_FAILURE() << "no sample module " << p_nIndex << " for " << info.getHardwareModel() << " "
+                      << info.getHardwareCode();
         return makeModule();
     }
-    return modules.front();
+    return modules[p_nIndex];
 }
 
 }  // namespace
@@ -78,7 +79,7 @@ HostHarness::HostHarness(const HostSetup& setup) : m_setup(setup)
     installSampleTree(m_root, setup.machine);
     sensordll_sim::reset();
     unsetenv("SENSOR_CLOCK");
-    m_module = setup.sampleModule ? sampleModule() : makeModule(setup.detail, setup.moduleId);
+    m_module = setup.sampleModule ? sampleModule(setup.sampleModuleIndex) : makeModule(setup.detail, setup.moduleId);
     // The machine information is read at construction.
     m_pController.reset(new ISensorController());
     m_pAccess.reset(new ISensorControllerTestAccess(*m_pController));

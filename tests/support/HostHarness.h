@@ -59,10 +59,12 @@ struct HostSetup {
     int channel = 1;              // given to setChannelID
     bool video = true;            // hand the video module over before init
     // init gets a module made of detail and moduleId, or with sampleModule
-    // the machine's first module in the sample module configuration.
+    // the machine's module at sampleModuleIndex (the first by default) in the
+    // sample module configuration.
     std::string detail = "(max_scheme=4)";
     int moduleId = 1;
     bool sampleModule = false;
+    size_t sampleModuleIndex = 0;
     bool init = true;                 // false: constructed only, for set-up before start()
     Worker worker = Worker::Stopped;  // after every start()
     bool clearLogs = true;            // processor and video logs emptied after every start()
@@ -82,9 +84,10 @@ struct HostSetup {
         detail = text;
         return *this;
     }
-    HostSetup& withSampleModule()
+    HostSetup& withSampleModule(size_t index = 0)
     {
         sampleModule = true;
+        sampleModuleIndex = index;
         return *this;
     }
     HostSetup& withoutVideo()

@@ -11,14 +11,21 @@
 //   option (0..4, else kErrArgument), command (unknown: kErrUnsupported),
 //   value pointer (null: kErrArgument).
 // - Option 0 sets; a read-only command (153, 1648, 2496, 4112) gives
-//   kErrUnsupported; a 32-bit value outside the command's value list gives
-//   kErrNotAllowed and leaves the value unchanged.
+//   kErrUnsupported. A value that the command's range does not allow gives
+//   kErrNotAllowed and leaves everything unchanged, as a real processor
+//   refuses it: a value list allows its items, a min/max range every value
+//   from its lower to its upper bound. A record (145/146/154, 149..152) is
+//   refused when one of the fields it carries is outside the range of the
+//   command that field belongs to.
 // - Option 1 gets: one 32-bit word for every command except 2496 (50-byte
 //   text), 2816 (ia_sensor_check_st) and 4112 (dnaCmdList). 145/146/154 and
 //   149..152 take their record on a set but answer one word, their own field.
-// - Option 2 fills an ia_dynamic_params_attr_st; no range: kErrUnsupported.
-// - Option 3 moves a 32-bit value outside a type-0 value list to the nearest
-//   item (a tie goes to the lower item); otherwise the value stays. Result 0.
+// - Option 2 fills an ia_dynamic_params_attr_st: kind IA_DNA_TYPE_VALUE_LIST
+//   with the allowed values, or IA_DNA_TYPE_MIN_MAX with items_cnt 2, item[0]
+//   the lower and item[1] the upper bound. No range: kErrUnsupported.
+// - Option 3 corrects a 32-bit value in place: outside a value list it moves
+//   to the nearest item (a tie goes to the lower item), outside a min/max
+//   range to the nearer bound; otherwise it stays. Result 0.
 // - Option 4 writes the command's execution status (default 0, done).
 // - 153 (day/night state, 0 day, 1 night) is worked out at every read from
 //   the channel's light level: day turns night when light < d2n_thr, night
@@ -28,7 +35,14 @@
 //   param[2] in register param[0]; option 1 answers in `result` the value
 //   last stored in register param[0] (0 when never stored).
 //
-// Default value lists (both channels; 4112 lists these five commands):
+// Ranges (both channels): every command of the key-command map has one, the
+// widest that any style of the sample device tree (data/sample-tree) offers
+// for the command's key: slider and number bounds as a min/max range, combo
+// items as a value list, a button as the list 0 1. Commands outside the map
+// (153, 1632, 1648, 2370, 2496, 2816, 4112) have none and take any value.
+// The table is rangeTable() in SensorDllSim.cpp; a test holds it to the
+// styles. The five commands that 4112 lists have the mounted sensor's and
+// lens's own value lists, narrower than the page offers:
 //   16   expose mode          0 1 2 3                               default 0
 //   49   max shutter (code)   2 4 6 8 10 12 14 16 18 20             default 8
 //   50   fix shutter (code)   0 2 4 6 8 10 12 14 16 18 20 22 24     default 10
@@ -59,7 +73,7 @@ enum : int {
 enum : int {
     kErrArgument = -1,    // null value pointer, unknown option
     kErrChannel = -2,     // no such channel
-    kErrNotAllowed = -4,  // value outside the command's value list
+    kErrNotAllowed = -4,  // value outside the command's range
     kErrUnsupported = -5  // unknown command, read-only command, no range
 };
 
@@ -88,9 +102,11 @@ SENSOR_PLATFORM_API bool setDynamicCmdList(int channel, const std::vector<u32>& 
 // Overrides the cmd_cnt that command 4112 reports (may exceed 16; the entries stay as listed).
 SENSOR_PLATFORM_API bool setDynamicCmdCountRaw(int channel, u32 count);
 // Gives a command a range; the first 64 items are kept, items_cnt reports the full size.
+// type: IA_DNA_TYPE_VALUE_LIST, or IA_DNA_TYPE_MIN_MAX with items {min, max}; a range of
+// any other kind is reported by option 2 but neither checks nor corrects.
 SENSOR_PLATFORM_API bool setRange(int channel, int cmd, s32 defaultValue, const std::vector<s32>& items,
                                   u32 type = 0);
-// Removes a command's range (option 2 then gives kErrUnsupported).
+// Removes a command's range (option 2 then gives kErrUnsupported, and any value is taken).
 SENSOR_PLATFORM_API bool clearRange(int channel, int cmd);
 // The simulated light level that the day/night state follows.
 SENSOR_PLATFORM_API bool setLightLevel(int channel, s32 level);
