@@ -90,7 +90,7 @@ TEST_F(RecordCommands, SetsSendWholeRecordsOrAreRefused)
                  return c().setParameters(stList, 1, true);
              }},
         };
-        s32 nValue = 20;
+        s32 nValue = 1;  // 2, 3, 4: inside every record command's range (the sensitivity takes 1 to 7)
         for (const EntryPoint& e : entries) {
             SCOPED_TRACE(e.name);
             m_h->clearLogs();
