@@ -383,6 +383,7 @@ struct Failure {
     int option;
     int result;
     int remaining;  // < 0: until cleared
+    int passing;    // matching calls still let through before the first failure
 };
 
 bool matches(int pattern, int value) { return kAny == pattern || pattern == value; }
@@ -564,6 +565,10 @@ private:
         for (std::vector<Failure>::iterator it = m_failures.begin(); it != m_failures.end(); ++it) {
             if (!matches(it->channel, chIndex) || !matches(it->cmd, cmd) || !matches(it->option, option))
                 continue;
+            if (it->passing > 0) {
+                --it->passing;
+                continue;
+            }
             result = it->result;
             if (it->remaining > 0 && 0 == --it->remaining)
                 m_failures.erase(it);
@@ -945,13 +950,13 @@ bool setExecStatus(int channel, int cmd, s32 status)
     return true;
 }
 
-bool injectFailure(int channel, int cmd, int option, int result, int times)
+bool injectFailure(int channel, int cmd, int option, int result, int times, int after)
 {
     if (0 == times)
         return true;
     Simulator& s = sim();
     Lock lock(s.m_mutex);
-    Failure f = {channel, cmd, option, result, times < 0 ? -1 : times};
+    Failure f = {channel, cmd, option, result, times < 0 ? -1 : times, after < 0 ? 0 : after};
     return s.addFailure(f);
 }
 

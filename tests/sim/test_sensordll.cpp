@@ -404,6 +404,15 @@ TEST_F(SensorDllTest, InjectedFailures)
 
     sim::clearFailures();
     EXPECT_EQ(0, io(1, 2384, IA_CMD_OPT_GET, &out));
+
+    // The third matching call fails, once; other calls do not count.
+    ASSERT_TRUE(sim::injectFailure(0, sim::kAny, IA_CMD_OPT_SET, -5, 1, 2));
+    v = 60;
+    EXPECT_EQ(0, io(0, 34, IA_CMD_OPT_SET, &v));
+    EXPECT_EQ(0, io(0, 34, IA_CMD_OPT_GET, &out));
+    EXPECT_EQ(0, io(0, 2337, IA_CMD_OPT_SET, &v));
+    EXPECT_EQ(-5, io(0, 2353, IA_CMD_OPT_SET, &v));
+    EXPECT_EQ(0, io(0, 2353, IA_CMD_OPT_SET, &v));
 }
 
 TEST_F(SensorDllTest, CallLogRecordsEveryCall)

@@ -115,7 +115,8 @@ SENSOR_PLATFORM_API bool setVersionText(int channel, const std::string& text);
 // The execution status that option 4 reports for a command.
 SENSOR_PLATFORM_API bool setExecStatus(int channel, int cmd, s32 status);
 // The next `times` matching calls (every one if times < 0) return `result` without effect; kAny matches all.
-SENSOR_PLATFORM_API bool injectFailure(int channel, int cmd, int option, int result, int times = -1);
+// With `after`, that many matching calls go through first: after = k - 1 fails the k-th.
+SENSOR_PLATFORM_API bool injectFailure(int channel, int cmd, int option, int result, int times = -1, int after = 0);
 // Removes every injected failure and every failChannel switch.
 SENSOR_PLATFORM_API void clearFailures();
 // Every call on the channel returns `result` without effect; 0 switches it off.
