@@ -1018,6 +1018,15 @@ std::vector<CallRecord> callLog()
     return s.logLocked();
 }
 
+std::vector<CallRecord> takeCallLog()
+{
+    Simulator& s = sim();
+    Lock lock(s.m_mutex);
+    std::vector<CallRecord> out = s.logLocked();
+    s.clearLogLocked();
+    return out;
+}
+
 void clearCallLog()
 {
     Simulator& s = sim();

@@ -129,6 +129,9 @@ SENSOR_PLATFORM_API bool lastDnTime(int channel, dn_time_st& out);
 SENSOR_PLATFORM_API bool lastSensorCheck(int channel, ia_sensor_check_st& out);
 // The logged calls, oldest first (at most kCallLogCapacity).
 SENSOR_PLATFORM_API std::vector<CallRecord> callLog();
+// The logged calls, oldest first, and the log emptied in the same step, so
+// that a reader that drains it while other threads call in misses nothing.
+SENSOR_PLATFORM_API std::vector<CallRecord> takeCallLog();
 // Empties the call log.
 SENSOR_PLATFORM_API void clearCallLog();
 // Logged calls matching channel, command and option (kAny matches all).

@@ -1,0 +1,213 @@
+#include "Watch.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <chrono>
+#include <deque>
+#include <thread>
+
+#include "sensorcontroller/sim/SensorDllSim.h"
+
+namespace sensorctl {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const double kHour = 3600.0;
+// More automatic switches than this within an hour is hunting, not dusk and dawn.
+const size_t kHuntingSwitches = 4;
+
+int parseMinutes(const std::string& text)
+{
+    int hour = -1, minute = -1;
+    char extra = 0;
+    if (sscanf(text.c_str(), "%d:%d%c", &hour, &minute, &extra) != 2 || hour < 0 || hour > 23 || minute < 0 ||
+        minute > 59 || text.size() != 5)
+        throw UsageError("--clock wants HH:MM (00:00 to 23:59), not '" + text + "'");
+    return hour * 60 + minute;
+}
+
+int parseLevel(const std::string& text, const char* what)
+{
+    char* end = nullptr;
+    long value = strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < 0 || value > 100000)
+        throw UsageError(std::string(what) + " wants a light level from 0 to 100000, not '" + text + "'");
+    return static_cast<int>(value);
+}
+
+struct LightRamp {
+    int from = 0, to = 0;
+    double seconds = 0;
+};
+
+LightRamp parseRamp(const std::string& text)
+{
+    LightRamp ramp;
+    size_t first = text.find(':'), second = text.find(':', first == std::string::npos ? first : first + 1);
+    if (first == std::string::npos || second == std::string::npos)
+        throw UsageError("--light-ramp wants FROM:TO:SECONDS, not '" + text + "'");
+    ramp.from = parseLevel(text.substr(0, first), "--light-ramp");
+    ramp.to = parseLevel(text.substr(first + 1, second - first - 1), "--light-ramp");
+    char* end = nullptr;
+    std::string seconds = text.substr(second + 1);
+    ramp.seconds = strtod(seconds.c_str(), &end);
+    if (seconds.empty() || *end != '\0' || !(ramp.seconds > 0) || ramp.seconds > 1e6)
+        throw UsageError("--light-ramp: SECONDS must be above 0, not '" + seconds + "'");
+    return ramp;
+}
+
+std::string clockText(int minutes)
+{
+    char text[8];
+    snprintf(text, sizeof(text), "%02d:%02d", (minutes / 60) % 24, minutes % 60);
+    return text;
+}
+
+int nowMinutes()
+{
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    return local.tm_hour * 60 + local.tm_min;
+}
+
+}  // namespace
+
+Result runWatch(Session& session, const CommandArgs& args)
+{
+    if (!args.words.empty())
+        throw UsageError("usage: watch [--clock HH:MM] [--speed N] [--light LEVEL | --light-ramp FROM:TO:SECONDS]");
+    bool simulatedClock = !args.clock.empty() || args.speed != 1;
+    int startMinutes = args.clock.empty() ? nowMinutes() : parseMinutes(args.clock);
+    if (!(args.speed > 0))
+        throw UsageError("--speed must be above 0");
+    bool hasLight = !args.light.empty(), hasRamp = !args.lightRamp.empty();
+    if (hasLight && hasRamp)
+        throw UsageError("give --light or --light-ramp, not both");
+    int light = hasLight ? parseLevel(args.light, "--light") : 0;
+    LightRamp ramp = hasRamp ? parseRamp(args.lightRamp) : LightRamp();
+
+    Channel& channel = session.channel();
+    Output& out = session.out();
+    CallLog& log = session.device().calls();
+    int processor = channel.processorChannel();
+    const char* clockBefore = getenv("SENSOR_CLOCK");
+    std::string clockRestore = clockBefore ? clockBefore : "";
+
+    auto simulatedSeconds = [&](double realSeconds) { return startMinutes * 60.0 + realSeconds * args.speed; };
+    std::string shownClock;
+    auto setClock = [&](double realSeconds) {
+        if (!simulatedClock)
+            return;
+        std::string text = clockText(static_cast<int>(simulatedSeconds(realSeconds) / 60));
+        if (text != shownClock) {
+            // The variable exists since start-up: rewriting it replaces one
+            // pointer, which the sensor thread reads safely.
+            setenv("SENSOR_CLOCK", text.c_str(), 1);
+            shownClock = text;
+        }
+    };
+    auto stamp = [&](double realSeconds) {
+        if (simulatedClock)
+            return "[" + clockText(static_cast<int>(simulatedSeconds(realSeconds) / 60)) + "]";
+        return "[" + clockText(nowMinutes()) + "]";
+    };
+    auto emit = [&](const json& event, const std::string& text) {
+        if (out.json())
+            out.line(event.dump());
+        else
+            out.line(text);
+        out.flush();
+    };
+
+    setClock(0);
+    if (hasLight)
+        sensordll_sim::setLightLevel(processor, light);
+    int appliedLight = hasRamp ? ramp.from : light, shownLight = appliedLight;
+    if (hasRamp)
+        sensordll_sim::setLightLevel(processor, ramp.from);
+
+    int scheme = channel.currentScheme();
+    int mode = 1;
+    channel.controller().getParamMode(mode);
+    if (!out.json())
+        out.line(out.bold("watching " + session.profile().name + " channel " + std::to_string(channel.info().number)) +
+                 ", scheme " + std::to_string(scheme) + ", automatic switching " + (mode ? "on" : "off") +
+                 (args.duration > 0 ? "" : "; Ctrl-C ends"));
+
+    size_t mark = log.mark();
+    std::deque<double> switches;  // when each automatic switch happened, in the watch's time
+    size_t switchCount = 0, recordCount = 0;
+    bool huntingWarned = false;
+    Clock::time_point begin = Clock::now();
+    for (;;) {
+        double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
+        setClock(elapsed);
+        if (hasRamp) {
+            double share = std::min(1.0, elapsed / ramp.seconds);
+            int level = static_cast<int>(ramp.from + (ramp.to - ramp.from) * share);
+            if (level != appliedLight) {
+                sensordll_sim::setLightLevel(processor, level);
+                appliedLight = level;
+                if (abs(level - shownLight) >= 20 || level == ramp.to) {
+                    emit({{"event", "light"}, {"level", level}}, out.dim(stamp(elapsed) + " light " + std::to_string(level)));
+                    shownLight = level;
+                }
+            }
+        }
+
+        int now = channel.currentScheme();
+        if (now != scheme) {
+            double when = simulatedClock ? simulatedSeconds(elapsed) : elapsed;
+            switches.push_back(when);
+            while (!switches.empty() && switches.front() < when - kHour)
+                switches.pop_front();
+            ++switchCount;
+            emit({{"event", "switch"}, {"from", scheme}, {"to", now}, {"last_hour", switches.size()}},
+                 stamp(elapsed) + " " + out.bold("scheme " + std::to_string(scheme) + " -> " + std::to_string(now)) +
+                     " (automatic; " + std::to_string(switches.size()) + " in the last hour)");
+            if (switches.size() >= kHuntingSwitches && !huntingWarned) {
+                huntingWarned = true;
+                emit({{"event", "hunting"}, {"last_hour", switches.size()}},
+                     out.warn("warning:") + " the channel is hunting between day and night (" +
+                         std::to_string(switches.size()) +
+                         " switches in the last hour); widen the gap between the day-to-night and night-to-day thresholds");
+            } else if (switches.size() < kHuntingSwitches) {
+                huntingWarned = false;
+            }
+            scheme = now;
+        }
+        for (const CallEvent& event : log.since(mark)) {
+            ++mark;
+            bool record = event.kind == CallEvent::Kind::Video || event.option == IA_CMD_OPT_SET;
+            if (!record)
+                continue;
+            ++recordCount;
+            json entry = callJson(event);
+            entry["event"] = "record";
+            emit(entry, "  " + stamp(elapsed) + " " + describeCall(event));
+        }
+
+        if (interrupted() || (args.duration > 0 && elapsed >= args.duration))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    clearInterrupt();
+    if (simulatedClock)
+        setenv("SENSOR_CLOCK", clockRestore.c_str(), 1);
+
+    Result result;
+    result.lines.push_back(std::to_string(switchCount) + " automatic switches, " + std::to_string(recordCount) +
+                           " records sent; now scheme " + std::to_string(channel.currentScheme()));
+    result.data = {{"event", "end"},
+                   {"switches", switchCount},
+                   {"last_hour", switches.size()},
+                   {"records", recordCount},
+                   {"scheme", channel.currentScheme()}};
+    return result;
+}
+
+}  // namespace sensorctl

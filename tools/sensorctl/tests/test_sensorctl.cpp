@@ -1,0 +1,297 @@
+// sensorctl as its users drive it: exit statuses, output, the files it
+// leaves, one run after another.
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "ToolRun.h"
+
+using nlohmann::json;
+using sensorctl_test::ToolResult;
+using sensorctl_test::ToolHome;
+
+namespace {
+
+json parsed(const ToolResult& run)
+{
+    json value = json::parse(run.out, nullptr, false);
+    EXPECT_FALSE(value.is_discarded()) << "stdout is not JSON:\n" << run.out;
+    return value;
+}
+
+// Whatever the command, the library's own prints never reach stdout.
+void expectNoLibraryOutput(const ToolResult& run)
+{
+    for (const char* trace : {"[sensor", "@@ out_Parameters", "cmd=", "\033[0m\033["})
+        EXPECT_EQ(run.out.find(trace), std::string::npos) << "library output on stdout:\n" << run.out;
+}
+
+struct CommandCase {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // stdout contains this
+};
+
+TEST(SensorctlCommands, AnswerWithStatusAndOutput)
+{
+    ToolHome home;
+    const CommandCase cases[] = {
+        {{"get", "brightness"}, 0, "brightness  34   50"},
+        {{"get", "34", "Exposure mode", "KEY_DN_MODE"}, 0, "expose_mode  16   0 (Auto)"},
+        {{"set", "brightness=60", "exposure_mode=manual"}, 0, "expose_mode  16   1 (Manual)"},
+        {{"get", "brightness", "expose_mode"}, 0, "brightness   34   60"},
+        {{"set", "fixed_shutter=1/50"}, 0, "fix_shutter  50   10 (1/50)"},
+        {{"set", "brightness=60"}, 0, "unchanged"},
+        {{"ranges", "brightness"}, 0, "page:       0..100, default 50"},
+        {{"ranges", "max_shutter"}, 0, "library:    2 4 6 8 10 12 14 16 18 20, default 8"},
+        {{"show", "--tab", "exposure"}, 0, "16    expose_mode  Exposure mode      1 (Manual)"},
+        {{"scheme", "2"}, 0, "box channel 1, scheme 2"},
+        {{"scheme"}, 0, "scheme 2"},
+        {{"mode"}, 0, "automatic scheme switching: on (scheme mode normal)"},
+        {{"flush"}, 0, "saved scheme 2"},
+        {{"version"}, 0, "parameter files  layout 8"},
+        {{"lamp", "ir", "on"}, 0, "infrared lamp     on"},
+        {{"shutter", "get"}, 0, "shutter_index = 3"},
+        {{"profiles"}, 0, "thermal"},
+    };
+    for (const CommandCase& c : cases) {
+        std::string line;
+        for (const std::string& arg : c.args)
+            line += arg + " ";
+        SCOPED_TRACE(line);
+        ToolResult run = home.run(c.args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+        expectNoLibraryOutput(run);
+    }
+}
+
+TEST(SensorctlCommands, JsonForScripts)
+{
+    ToolHome home;
+    ASSERT_EQ(home.run({"set", "brightness=70"}).status, 0);
+    json show = parsed(home.run({"--json", "show"}));
+    ASSERT_TRUE(show["settings"].is_array());
+    bool found = false;
+    for (const json& setting : show["settings"]) {
+        if (setting["key"] == 34) {
+            found = true;
+            EXPECT_EQ(setting["name"], "brightness");
+            EXPECT_EQ(setting["value"], 70);
+            EXPECT_EQ(setting["page"]["min"], 0);
+            EXPECT_EQ(setting["page"]["max"], 100);
+        }
+        // The box module's detail says pano=0: no panorama settings on its page.
+        EXPECT_LT(setting["key"].get<int>(), 9000) << setting.dump();
+    }
+    EXPECT_TRUE(found);
+
+    json got = parsed(home.run({"get", "expose_mode", "--json"}));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0]["item"], "Auto");
+
+    // Library traces asked for go to stderr; stdout stays JSON.
+    ToolResult traced = home.run({"--json", "--trace", "7", "get", "brightness"});
+    EXPECT_EQ(parsed(traced)[0]["value"], 70);
+    EXPECT_NE(traced.err.find("[sensor dbg]"), std::string::npos);
+    EXPECT_FALSE(std::ifstream(home.file("mnt/mtd/sign/Debug.sign")).good()) << "the sign file outlived the session";
+}
+
+TEST(SensorctlState, PersistsFromOneRunToTheNext)
+{
+    ToolHome home;
+    ASSERT_EQ(home.run({"scheme", "1"}).status, 0);
+    ASSERT_EQ(home.run({"set", "brightness=42", "mirror=1"}).status, 0);
+    ToolResult next = home.run({"--json", "get", "brightness", "mirror"});
+    json values = parsed(next);
+    EXPECT_EQ(values[0]["value"], 42);
+    EXPECT_EQ(values[1]["value"], 1);
+    EXPECT_NE(home.run({"scheme"}).out.find("scheme 1"), std::string::npos);
+    // Scheme 0 was not touched.
+    ASSERT_EQ(home.run({"scheme", "0"}).status, 0);
+    EXPECT_EQ(parsed(home.run({"--json", "get", "brightness"}))[0]["value"], 50);
+
+    // The calls of the last command are kept for the next run's `log`.
+    ToolResult log = home.run({"log", "--last"});
+    EXPECT_EQ(log.status, 0);
+    EXPECT_NE(log.out.find("calls of: sensorctl --json get brightness"), std::string::npos) << log.out;
+
+    ASSERT_EQ(home.run({"wipe", "--yes"}).status, 0);
+    EXPECT_EQ(parsed(home.run({"--json", "get", "brightness"}))[0]["value"], 50);
+}
+
+TEST(SensorctlState, ProfilesKeepTheirOwnFolders)
+{
+    ToolHome home;
+    ASSERT_EQ(home.run({"--profile", "dome", "set", "brightness=33"}).status, 0);
+    EXPECT_EQ(parsed(home.run({"--json", "get", "brightness"}))[0]["value"], 50);
+    EXPECT_EQ(parsed(home.run({"--json", "--profile", "dome", "get", "brightness"}))[0]["value"], 33);
+    // The double-sensor device drives its thermal sensor as channel 2.
+    ToolResult thermal = home.run({"--profile", "thermal", "--json", "show"});
+    EXPECT_EQ(parsed(thermal)["channel"], 2);
+    EXPECT_EQ(home.run({"--profile", "thermal", "--channel", "1", "show"}).status, 2);
+}
+
+// The keys whose processor command is not their own number: the log names
+// what the library really sent, so the tool's table cannot drift from it.
+TEST(SensorctlCommands, LogNamesTheCommandsSent)
+{
+    ToolHome home;
+    ToolResult run = home.run({"shell"}, "set white_switch=1 iris_size=1 sensor_fps=1\nlog --last --json\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    size_t start = run.out.find("[\n");
+    ASSERT_NE(start, std::string::npos) << run.out;
+    json calls = json::parse(run.out.substr(start));
+    std::map<int, std::string> sent;
+    for (const json& call : calls)
+        if (call["kind"] == "set")
+            sent[call["command"].get<int>()] = call["name"].get<std::string>();
+    EXPECT_EQ(sent[168], "white_switch");
+    EXPECT_EQ(sent[85], "iris_size");
+    EXPECT_EQ(sent[2464], "sensor_fps");
+}
+
+TEST(SensorctlShell, DrivenThroughAPipe)
+{
+    ToolHome home;
+    std::string script =
+        "get brightness\n"
+        "set brightness=61\n"
+        "revert\n"
+        "get brightness\n"
+        "set brightness=62 contrast=40\n"
+        "flush\n"
+        "set brightness=63\n"
+        "bogus\n"
+        "set brightness=500\n"
+        "get brightness\n";
+    ToolResult run = home.run({"shell"}, script);
+    EXPECT_NE(run.out.find("brightness  34   50"), std::string::npos) << run.out;  // revert went back to the file
+    EXPECT_NE(run.out.find("saved scheme 0"), std::string::npos);
+    EXPECT_NE(run.out.find("brightness  34   63"), std::string::npos);
+    EXPECT_NE(run.err.find("bogus"), std::string::npos);
+    EXPECT_NE(run.err.find("500 is outside 0..100"), std::string::npos) << run.err;
+    expectNoLibraryOutput(run);
+    // Only the flushed values outlive the shell.
+    json values = parsed(home.run({"--json", "get", "brightness", "contrast"}));
+    EXPECT_EQ(values[0]["value"], 62);
+    EXPECT_EQ(values[1]["value"], 40);
+}
+
+TEST(SensorctlWatch, SeesAScheduleSwitchOnAFastClock)
+{
+    ToolHome home;
+    // Scheme 1 from 08:00 to 18:00, chosen by time.
+    std::string script =
+        "scheme 1\n"
+        "set scheme_start_hour=8 scheme_start_min=0 scheme_end_hour=18 scheme_end_min=0 brightness=77\n"
+        "flush\n"
+        "scheme 0\n"
+        "set scheme_mode=schedule\n"
+        "flush\n";
+    ASSERT_EQ(home.run({"shell"}, script, {{"SENSOR_CLOCK", "07:00"}}).status, 0);
+    // 07:58 at 600 times: 08:00 comes after about a fifth of a second.
+    ToolResult watch = home.run({"--json", "watch", "--clock", "07:58", "--speed", "600", "--duration", "3"});
+    ASSERT_EQ(watch.status, 0) << watch.err;
+    bool switched = false, brightnessSent = false;
+    std::istringstream lines(watch.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        json event = json::parse(line, nullptr, false);
+        if (event.is_discarded())
+            continue;
+        if (event.value("event", "") == "switch" && event["to"] == 1)
+            switched = true;
+        if (event.value("event", "") == "record" && event.value("name", "") == "brightness" && event["value"] == 77)
+            brightnessSent = true;
+    }
+    EXPECT_TRUE(switched) << watch.out;
+    EXPECT_TRUE(brightnessSent) << watch.out;
+}
+
+struct BadInput {
+    std::vector<std::string> args;
+    int status;
+    std::string message;  // stderr contains this
+};
+
+TEST(SensorctlBadInput, RefusedWithoutTouchingSavedFiles)
+{
+    ToolHome home;
+    ASSERT_EQ(home.run({"set", "brightness=55"}).status, 0);
+    const auto before = home.savedFiles();
+    ASSERT_FALSE(before.empty());
+    const BadInput cases[] = {
+        {{"set", "brightness=150"}, 2, "150 is outside 0..100"},
+        {{"set", "brightness=99999999999"}, 2, "does not fit in a 32-bit value"},
+        {{"set", "brightness=abc"}, 2, "'abc' is not a number"},
+        {{"set", "brightness="}, 2, "is not NAME=VALUE"},
+        {{"set", "(34,"}, 2, "is not NAME=VALUE"},
+        {{"set", "abc=5"}, 2, "unknown setting 'abc'"},
+        {{"set", "brightnes=5"}, 2, "did you mean brightness"},
+        {{"set", "exposure_mode=7"}, 2, "7 is not one of 0 Auto"},
+        {{"set", "contrast=40", "brightness=101"}, 2, "101 is outside"},
+        {{"set", "pano_yaw_1=3"}, 2, "not a setting of this channel"},
+        {{"get", "(abc,1)"}, 2, "unknown setting"},
+        {{"get", ""}, 2, "unknown setting"},
+        {{"scheme", "x"}, 2, "whole number"},
+        {{"scheme", "-1"}, 2, "does not exist"},
+        {{"scheme", "5"}, 2, "does not exist"},
+        {{"mode", "maybe"}, 2, "on or off"},
+        {{"show", "--tab", "nosuch"}, 2, "no tab 'nosuch'"},
+        {{"--profile", "nosuch", "get", "brightness"}, 2, "unknown profile 'nosuch'"},
+        {{"--channel", "3", "get", "brightness"}, 2, "no channel 3"},
+        {{"nosuch"}, 2, "nosuch"},
+        {{"reset"}, 2, "--yes"},
+        {{"watch", "--clock", "25:00"}, 2, "HH:MM"},
+        {{"watch", "--light-ramp", "100:x:3"}, 2, "--light-ramp wants"},
+        {{"shutter", "set", "99"}, 1, "not in the processor's list"},
+    };
+    for (const BadInput& c : cases) {
+        std::string line;
+        for (const std::string& arg : c.args)
+            line += arg + " ";
+        SCOPED_TRACE(line);
+        ToolResult run = home.run(c.args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "one line: " << run.err;
+        EXPECT_EQ(home.savedFiles(), before);
+    }
+}
+
+TEST(SensorctlBadInput, StateEditedByHandIsRefusedAsItIs)
+{
+    struct Damage {
+        const char* what;
+        std::string file;
+        std::string content;
+        std::string message;
+    };
+    const Damage cases[] = {
+        {"truncated scheme", "mnt/mtd/code/config_file/sensor1.cfg", "12345678", "sensor1.cfg holds 8 bytes"},
+        {"odd scheme", "mnt/mtd/code/config_file/sensor0.cfg", "123", "not whole 8-byte records"},
+        {"broken style", "hd1/moduleConfig/sensorConfig/style/Style.xml", "<sensorStyle><tab", "not well-formed XML"},
+        {"cut stamp", "mnt/mtd/code/config_file/ktsversion.cfg", "\x08", "version stamp"},
+        {"broken modules", "hd1/moduleConfig/moduleConfig.xml", "<moduleConfigs", "moduleConfig.xml is not well-formed"},
+    };
+    for (const Damage& d : cases) {
+        SCOPED_TRACE(d.what);
+        ToolHome home;
+        ASSERT_EQ(home.run({"set", "brightness=44"}).status, 0);
+        sensorctl_test::writeFile(home.file(d.file), d.content);
+        const auto before = home.savedFiles();
+        ToolResult run = home.run({"set", "brightness=45"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(d.message), std::string::npos) << run.err;
+        EXPECT_EQ(home.savedFiles(), before);
+    }
+}
+
+}  // namespace
