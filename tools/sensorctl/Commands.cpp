@@ -52,23 +52,25 @@ json settingJson(const Names& names, const SettingRef& setting, s32 value)
     return out;
 }
 
-// The processor's allowed values, short: "0..100" when they run without
-// gaps, else the first few and a count.
-std::string processorRangeText(const ia_dynamic_params_attr_st& range)
+// The processor's allowed values, short: "0..100" for a range or a list
+// without gaps, else the first few and a count.
+std::string processorRangeText(const ProcessorRange& range)
 {
-    u32 count = range.items_cnt;
-    if (count == 0)
+    const std::vector<s32>& v = range.values;
+    if (range.minMax)
+        return std::to_string(v[0]) + ".." + std::to_string(v[1]);
+    if (v.empty())
         return "none";
-    bool contiguous = count > 2;
-    for (u32 i = 1; i < count && contiguous; ++i)
-        contiguous = range.item[i] == range.item[i - 1] + 1;
+    bool contiguous = v.size() > 2;
+    for (size_t i = 1; i < v.size() && contiguous; ++i)
+        contiguous = v[i] == v[i - 1] + 1;
     if (contiguous)
-        return std::to_string(range.item[0]) + ".." + std::to_string(range.item[count - 1]);
+        return std::to_string(v.front()) + ".." + std::to_string(v.back());
     std::string out;
-    for (u32 i = 0; i < count && i < 8; ++i)
-        out += (i ? " " : "") + std::to_string(range.item[i]);
-    if (count > 8)
-        out += " ... (" + std::to_string(count) + " values)";
+    for (size_t i = 0; i < v.size() && i < 8; ++i)
+        out += (i ? " " : "") + std::to_string(v[i]);
+    if (v.size() > 8)
+        out += " ... (" + std::to_string(v.size()) + " values)";
     return out;
 }
 
@@ -82,12 +84,16 @@ std::string compactRange(const StyleSetting& style)
     return Names::styleRange(shortened) + " ... (" + std::to_string(style.items.size()) + " items)";
 }
 
-json processorRangeJson(const ia_dynamic_params_attr_st& range)
+json processorRangeJson(const ProcessorRange& range)
 {
-    json values = json::array();
-    for (u32 i = 0; i < range.items_cnt; ++i)
-        values.push_back(range.item[i]);
-    return {{"default", range.default_val}, {"values", values}};
+    json out = {{"default", range.defaultValue}};
+    if (range.minMax) {
+        out["min"] = range.values[0];
+        out["max"] = range.values[1];
+    } else {
+        out["values"] = range.values;
+    }
+    return out;
 }
 
 json styleRangeJson(const StyleSetting& style)
@@ -298,7 +304,7 @@ Result runShow(Session& session, const CommandArgs& args)
         std::string tabKey = setting.style ? setting.style->tab : "";
         if (tab && tabKey != tab->key)
             continue;
-        ia_dynamic_params_attr_st range;
+        ProcessorRange range;
         bool hasRange = setting.map && channel.processorRange(setting.map->command, range);
         result.table.add({std::to_string(record.key), setting.name(), setting.label(),
                           valueText(names, setting, record.value),
@@ -340,10 +346,10 @@ Result runRanges(Session& session, const CommandArgs& args)
         result.data["page"] = nullptr;
     }
     u32 command = setting.map ? setting.map->command : setting.key;
-    ia_dynamic_params_attr_st range;
+    ProcessorRange range;
     if (command != 0 && channel.processorRange(command, range)) {
         result.lines.push_back("  processor:  " + processorRangeText(range) + ", default " +
-                               std::to_string(range.default_val) + " (command " + std::to_string(command) + ")");
+                               std::to_string(range.defaultValue) + " (command " + std::to_string(command) + ")");
         result.data["processor"] = processorRangeJson(range);
     } else {
         result.lines.push_back(command ? "  processor:  no range for command " + std::to_string(command)

@@ -133,12 +133,24 @@ std::vector<KeyVal> Channel::currentRow()
     return row;
 }
 
-bool Channel::processorRange(u32 command, ia_dynamic_params_attr_st& range)
+bool Channel::processorRange(u32 command, ProcessorRange& range)
 {
-    range = ia_dynamic_params_attr_st();
-    if (command == 0 || m_controller->doIaCmd(command, IA_CMD_OPT_GET_PARAM_RNAGE, &range) != 0 || range.type != 0)
+    ia_dynamic_params_attr_st answer = ia_dynamic_params_attr_st();
+    if (command == 0 || m_controller->doIaCmd(command, IA_CMD_OPT_GET_PARAM_RNAGE, &answer) != 0)
         return false;
-    range.items_cnt = std::min<u32>(range.items_cnt, IA_DNA_ITEM_MAX);
+    u32 count = std::min<u32>(answer.items_cnt, IA_DNA_ITEM_MAX);
+    range = ProcessorRange();
+    range.defaultValue = answer.default_val;
+    if (answer.type == IA_DNA_TYPE_MIN_MAX) {
+        if (count < 2)
+            return false;
+        range.minMax = true;
+        range.values = {answer.item[0], answer.item[1]};
+        return true;
+    }
+    if (answer.type != IA_DNA_TYPE_VALUE_LIST)
+        return false;
+    range.values.assign(answer.item, answer.item + count);
     return true;
 }
 

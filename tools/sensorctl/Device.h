@@ -41,6 +41,13 @@ private:
     std::vector<AVStreamParam> m_streams;
 };
 
+// What the processor allows for one command (option 2).
+struct ProcessorRange {
+    bool minMax = false;      // true: every value from values[0] to values[1]
+    s32 defaultValue = 0;
+    std::vector<s32> values;  // the allowed values, or the two bounds
+};
+
 // A live controller of one channel.
 class Channel {
 public:
@@ -63,9 +70,9 @@ public:
     int currentScheme();
     // The keys of the current scheme's row, in row order, with their values.
     std::vector<KeyVal> currentRow();
-    // The processor's own list of allowed values for a command (option 2),
-    // false when it has none.
-    bool processorRange(u32 command, ia_dynamic_params_attr_st& range);
+    // What the processor allows for a command, asked through the controller;
+    // false when it reports no range of a kind the tool knows.
+    bool processorRange(u32 command, ProcessorRange& range);
 
 private:
     ChannelInfo m_info;
