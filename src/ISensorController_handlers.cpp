@@ -4,6 +4,8 @@
 // the controller mutex.
 #include "sensorcontroller/ISensorController.h"
 
+#include <string.h>
+
 #include "TableLookup.h"
 #include "diagnostics.h"
 #include "sensorcontroller/platform/DeviceType.h"
@@ -11,10 +13,14 @@
 namespace {
 
 // The first word behind a handler's value pointer (a value, or a record's
-// first field), for the begin and end traces.
+// first field), for the begin and end traces. Copied byte by byte: the
+// pointer may be a text buffer, neither an s32 nor aligned for one.
 int firstWord(const void* p_pVal)
 {
-    return p_pVal ? *static_cast<const s32*>(p_pVal) : 0;
+    s32 nWord = 0;
+    if (p_pVal)
+        memcpy(&nWord, p_pVal, sizeof(nWord));
+    return nWord;
 }
 
 // While the host locks the lens, focus and zoom commands (KEY_AUTO_FOCUS_MODE
@@ -80,7 +86,7 @@ int ISensorController::doHwdr(u32 p_nKey, u32 p_nDir, void* p_pVal)
     // The video side pauses around the mode change.
     notifyToVideo(KEY_WDR_SWITCH_STATE, 0);
     int nRet = notifyToVideo(p_nKey, *static_cast<s32*>(p_pVal));
-    SENSOR_CHECK(KTS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal));
+    SENSOR_CHECK_BARE(KTS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal));
     notifyToVideo(KEY_WDR_SWITCH_STATE, 1);
     return nRet;
 }
@@ -89,13 +95,13 @@ int ISensorController::doHwdr(u32 p_nKey, u32 p_nDir, void* p_pVal)
 // and so in whose answer is the result.
 int ISensorController::doImageAdjust(u32 p_nKey, u32 p_nDir, void* p_pVal)
 {
-    SENSOR_CHECK(KTS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal));
+    SENSOR_CHECK_BARE(KTS_SUCCESS == doIaCmd(p_nKey, p_nDir, p_pVal));
     return notifyToVideo(p_nKey, *static_cast<s32*>(p_pVal));
 }
 
 int ISensorController::doDIS(u32 p_nKey, u32 p_nDir, void* p_pVal)
 {
-    SENSOR_CHECK(KTS_SUCCESS == notifyToVideo(p_nKey, *(u32*)p_pVal));
+    SENSOR_CHECK_BARE(KTS_SUCCESS == notifyToVideo(p_nKey, *(u32*)p_pVal));
     return doIaCmd(p_nKey, p_nDir, p_pVal);
 }
 
@@ -104,7 +110,7 @@ int ISensorController::doIaCmd_PanoTuning(u32 p_nKey, u32, void* p_pVal)
 {
     int nKey = static_cast<int>(p_nKey);
     int nVal = *static_cast<s32*>(p_pVal);
-    SENSOR_CHECK(KTS_SUCCESS == notifyToVideo(nKey, nVal));
+    SENSOR_CHECK_BARE(KTS_SUCCESS == notifyToVideo(nKey, nVal));
     return KTS_SUCCESS;
 }
 

@@ -85,7 +85,7 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
     m_nFlags.fetch_or(initialising_flag);
     m_nFlags.fetch_and(~static_cast<u32>(initialised_flag));
 
-    SENSOR_CHECK(KTS_SUCCESS == initSysConf(m_nCameraID,p_objModuleConfigure, &m_stSysConf));
+    SENSOR_CHECK_BARE(KTS_SUCCESS == initSysConf(m_nCameraID,p_objModuleConfigure, &m_stSysConf));
     const u32 nSchemeSum = m_stSysConf.nSchemeSum;
 
     // The factory set is collected into a provisional array as large as the
@@ -171,7 +171,7 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
 
     sensorThread();
 
-    SENSOR_CHECK(m_pSensorThread->start());
+    SENSOR_CHECK_BARE(m_pSensorThread->start());
 
     m_bShowWDRFalg = true;
     setshowBeawayFalg(true);
@@ -202,7 +202,7 @@ void ISensorController::uinit()
     m_nFlags.fetch_or(uninitialising_flag);
 
     // The worker uses the storage released below.
-    SENSOR_CHECK(m_pSensorThread->stop());
+    SENSOR_CHECK_BARE(m_pSensorThread->stop());
 
     delete[] m_pstKeyValTmp;
     m_pstKeyValTmp = nullptr;
@@ -259,7 +259,7 @@ bool ISensorController::resetParameters()
         }
     }
 
-    SENSOR_CHECK(init(objModuleConfigure));
+    SENSOR_CHECK_BARE(init(objModuleConfigure));
 
     m_nCurScheme = 0;
     m_nFlags.fetch_and(~static_cast<u32>(resetting_flag));

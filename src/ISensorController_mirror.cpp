@@ -43,7 +43,7 @@ int ISensorController::doMirror(u32 p_nKey, u32 p_nDir, void* p_pVal)
     getKeyValFromCache(static_cast<u32>(m_nCurScheme), KEY_BEAWAY, nBeaway);
     u32 nMirror = mirrorUnderBeaway(nNewMirror, nBeaway);
     SENSOR_DBG("nMirror(%u --> %u), nBeaway:%u\n", nNewMirror, nMirror, nBeaway);
-    SENSOR_CHECK(KTS_SUCCESS == notifyToVideo(p_nKey, nMirror));
+    SENSOR_CHECK_BARE(KTS_SUCCESS == notifyToVideo(p_nKey, nMirror));
     return doIaCmd(p_nKey, p_nDir, &nMirror);
 }
 
@@ -60,8 +60,8 @@ int ISensorController::doBeaway(u32 p_nKey, u32 p_nDir, void* p_pVal)
     u32 nStoredMirror = 0;
     getKeyValFromCache(static_cast<u32>(m_nCurScheme), KEY_MIRROR, nStoredMirror);
     u32 nMirror = mirrorUnderBeaway(nStoredMirror, nBeaway);
-    SENSOR_CHECK(KTS_SUCCESS == notifyToVideo(IA_CMD_UI_MIRROR, nMirror));
-    SENSOR_CHECK(KTS_SUCCESS == notifyToVideo(p_nKey, nBeaway));
+    SENSOR_CHECK_BARE(KTS_SUCCESS == notifyToVideo(IA_CMD_UI_MIRROR, nMirror));
+    SENSOR_CHECK_BARE(KTS_SUCCESS == notifyToVideo(p_nKey, nBeaway));
     return doIaCmd(p_nKey, p_nDir, &nBeaway);
 }
 

@@ -139,7 +139,7 @@ bool ISensorController::getSensorParamRange(int p_nCmd, int& p_nDefault, std::st
 {
     struct dnaCmdList dnaCmdList;
     memset(&dnaCmdList, 0, sizeof(dnaCmdList));
-    SENSOR_CHECK(KTS_SUCCESS == ia_ioctrl_v2(m_nCameraID-1, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, (void*)(&dnaCmdList)));
+    SENSOR_CHECK_BARE(KTS_SUCCESS == ia_ioctrl_v2(m_nCameraID-1, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, (void*)(&dnaCmdList)));
     // The record holds IA_DNA_CMD_MAX commands, whatever count the processor claims.
     u32 nCmdCount = dnaCmdList.cmd_cnt;
     if (!SENSOR_CHECK(dnaCmdList.cmd_cnt <= IA_DNA_CMD_MAX, "cmd_cnt(%u)\n", dnaCmdList.cmd_cnt))
@@ -152,7 +152,7 @@ bool ISensorController::getSensorParamRange(int p_nCmd, int& p_nDefault, std::st
 
     ia_dynamic_params_attr_st stDynamicParam;
     memset(&stDynamicParam, 0, sizeof(stDynamicParam));
-    SENSOR_CHECK(KTS_SUCCESS == doIaCmd(p_nCmd, IA_CMD_OPT_GET_PARAM_RNAGE, (void*)(&stDynamicParam)));
+    SENSOR_CHECK_BARE(KTS_SUCCESS == doIaCmd(p_nCmd, IA_CMD_OPT_GET_PARAM_RNAGE, (void*)(&stDynamicParam)));
     if (IA_DNA_TYPE_VALUE_LIST != stDynamicParam.type)
         return true;
 

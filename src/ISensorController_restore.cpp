@@ -36,7 +36,7 @@ bool ISensorController::restoreAeMode()
 
 bool ISensorController::resetToLastParameters()
 {
-    SENSOR_DBG("");
+    SENSOR_DBG("%s", "");
     KTMutexManager guard(m_objMutex, __FILE__, __LINE__);
     if (static_cast<u32>(m_nCurScheme) >= m_stSysConf.nSchemeSum)
         return true;

@@ -30,7 +30,7 @@ std::string ISensorController::getUIStyleFile()
 {
     KTMutexManager guard(m_objMutex, __FILE__, __LINE__);
     std::string strTmp;
-    SENSOR_CHECK(KTS_SUCCESS == getDnaStyle(m_nCameraID,m_stSysConf.szUIStyle, strTmp,m_bShowWDRFalg));
+    SENSOR_CHECK_BARE(KTS_SUCCESS == getDnaStyle(m_nCameraID,m_stSysConf.szUIStyle, strTmp,m_bShowWDRFalg));
     SENSOR_INFO("%s\n", strTmp.c_str());
     return strTmp;
 }

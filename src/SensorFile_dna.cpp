@@ -73,12 +73,13 @@ bool itemAllowed(const ia_dynamic_params_attr_st& p_stRange, int p_nIndex)
 }
 
 struct FitToRange {
+    SensorOperation op;
     int nCmd;
     const ia_dynamic_params_attr_st& stRange;
 
     int operator()(TiXmlElement* p_pElement) const
     {
-        SENSOR_DBG("_________________cmd(%d) default(%d)__________________\n", nCmd, stRange.default_val);
+        SENSOR_DBG_IN(op, "_________________cmd(%d) default(%d)__________________\n", nCmd, stRange.default_val);
         p_pElement->SetAttribute("value", stRange.default_val);
         TiXmlElement* pNext = NULL;
         for (TiXmlElement* pItem = p_pElement->FirstChildElement(); pItem; pItem = pNext) {
@@ -88,7 +89,7 @@ struct FitToRange {
                 return -1;
             if (itemAllowed(stRange, atoi(szIndex)))
                 continue;
-            SENSOR_DBG("_________________delete comboitem(%s)__________________\n", szIndex);
+            SENSOR_DBG_IN(op, "_________________delete comboitem(%s)__________________\n", szIndex);
             p_pElement->RemoveChild(pItem);
         }
         return 0;
@@ -158,11 +159,11 @@ int getDnaStyle(int p_channelID, const char* szStyle, std::string& out, bool p_b
 {
     dnaCmdList dnaCmdList;
     memset(&dnaCmdList, 0, sizeof(dnaCmdList));
-    SENSOR_CHECK(KTS_SUCCESS == ia_ioctrl_v2(p_channelID-1, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, (void*)(&dnaCmdList)));
+    SENSOR_CHECK_BARE(KTS_SUCCESS == ia_ioctrl_v2(p_channelID-1, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, (void*)(&dnaCmdList)));
 
     TiXmlDocument objStyleXmlDoc;
     objStyleXmlDoc.Parse(szStyle ? szStyle : "", 0, TIXML_ENCODING_UTF8);
-    if (!SENSOR_CHECK_TEXT(!objStyleXmlDoc.Error(), "objStyleXmlDoc.LoadMem(szStyle, TIXML_ENCODING_UTF8)"))
+    if (!SENSOR_CHECK_TEXT_BARE(!objStyleXmlDoc.Error(), "objStyleXmlDoc.LoadMem(szStyle, TIXML_ENCODING_UTF8)"))
         objStyleXmlDoc.Clear();
 
     SENSOR_DBG("dnaCmdList.cmd_cnt(%d)\n", static_cast<int>(dnaCmdList.cmd_cnt));
@@ -178,7 +179,7 @@ int getDnaStyle(int p_channelID, const char* szStyle, std::string& out, bool p_b
         ia_dynamic_params_attr_st dnaParamList;
         memset(&dnaParamList, 0, sizeof(dnaParamList));
         // A command without an answer is left as the style has it.
-        if (!SENSOR_CHECK(KTS_SUCCESS == ia_ioctrl_v2(p_channelID-1, (ia_cmd_e)dnaCmdList.cmd_list[i], IA_CMD_OPT_GET_PARAM_RNAGE, (void*)(&dnaParamList))))
+        if (!SENSOR_CHECK_BARE(KTS_SUCCESS == ia_ioctrl_v2(p_channelID-1, (ia_cmd_e)dnaCmdList.cmd_list[i], IA_CMD_OPT_GET_PARAM_RNAGE, (void*)(&dnaParamList))))
             continue;
         // Only a value list names the choices that remain; the items of any
         // other kind (a min/max pair) are no choices, and fitting to them
@@ -192,7 +193,7 @@ int getDnaStyle(int p_channelID, const char* szStyle, std::string& out, bool p_b
         if (tableHolds(s_anStyleValueWins, cmd))
             preferStyleValue(objStyleXmlDoc.RootElement(), static_cast<int>(i), cmd, dnaParamList);
 
-        SENSOR_CHECK(KTS_SUCCESS == doDnaStyle(objStyleXmlDoc.RootElement(), dnaCmdList.cmd_list[i], &dnaParamList));
+        SENSOR_CHECK_BARE(KTS_SUCCESS == doDnaStyle(objStyleXmlDoc.RootElement(), dnaCmdList.cmd_list[i], &dnaParamList));
     }
 
     if (p_bShowWDRFalg)
@@ -212,7 +213,7 @@ int doDnaStyle(TiXmlElement* element, int cmd, const ia_dynamic_params_attr_st* 
         return 0;
     if (!range)
         return -1;
-    FitToRange fit = {cmd, *range};
+    FitToRange fit = {SENSOR_OPERATION, cmd, *range};
     return forEachMatch(element, cmd, fit);
 }
 

@@ -13,16 +13,16 @@
 int getFctData(int p_channelID, char* p_szStyle, KeyVal* p_pKeyVal, u32* p_pnKeyValNum, bool p_bShowWDRFalg,
                u32 p_nCapacity)
 {
-    if (!SENSOR_CHECK(NULL != p_pnKeyValNum))
+    if (!SENSOR_CHECK_BARE(NULL != p_pnKeyValNum))
         return -1;
     *p_pnKeyValNum = 0;
 
     std::string strDnaStyle;
-    SENSOR_CHECK(KTS_SUCCESS == getDnaStyle(p_channelID,p_szStyle, strDnaStyle,p_bShowWDRFalg));
+    SENSOR_CHECK_BARE(KTS_SUCCESS == getDnaStyle(p_channelID,p_szStyle, strDnaStyle,p_bShowWDRFalg));
 
     TiXmlDocument objDnaStyleDoc;
     objDnaStyleDoc.Parse(strDnaStyle.c_str(), 0, TIXML_ENCODING_UTF8);
-    if (!SENSOR_CHECK_TEXT(!objDnaStyleDoc.Error(), "objDnaStyleDoc.LoadMem(strDnaStyle.c_str(), TIXML_ENCODING_UTF8)"))
+    if (!SENSOR_CHECK_TEXT_BARE(!objDnaStyleDoc.Error(), "objDnaStyleDoc.LoadMem(strDnaStyle.c_str(), TIXML_ENCODING_UTF8)"))
         return KTS_SUCCESS;
 
     TiXmlElement* pRootNode = objDnaStyleDoc.RootElement();

@@ -69,7 +69,8 @@ bool agreesWithDetail(const char* p_szAccepted, const char* p_szDetailValue)
 
 // An attribute selects its entry when the module's detail field of the same
 // name agrees with one of the listed values (or with the whole list).
-bool attributeSelects(const ModuleConfig* p_pModuleConfig, const TiXmlAttribute* modi_attr)
+bool attributeSelects(const SensorOperation& p_op, const ModuleConfig* p_pModuleConfig,
+                      const TiXmlAttribute* modi_attr)
 {
     char nVal[DIVERSITY_VALUE_SIZE] = {0};
     bool bAgreed = false;
@@ -82,22 +83,23 @@ bool attributeSelects(const ModuleConfig* p_pModuleConfig, const TiXmlAttribute*
             bAgreed = agreesWithDetail(modi_attr->Value(), nVal);
     }
     if (!bAgreed)
-        SENSOR_DBG("modi_attr->Name()(%s), modi_attr->Value()(%s) nVal(%s)\n", modi_attr->Name(), modi_attr->Value(),
-                   nVal);
+        SENSOR_DBG_IN(p_op, "modi_attr->Name()(%s), modi_attr->Value()(%s) nVal(%s)\n", modi_attr->Name(),
+                      modi_attr->Value(), nVal);
     return bAgreed;
 }
 
-void applyEntry(TiXmlDocument& doc_style, const TiXmlElement* node_first, const TiXmlAttribute* modi_attr)
+void applyEntry(const SensorOperation& p_op, TiXmlDocument& doc_style, const TiXmlElement* node_first,
+                const TiXmlAttribute* modi_attr)
 {
-    SENSOR_DBG("modi_attr->Name()(%s), modi_attr->Value()(%s)\n", modi_attr->Name(), modi_attr->Value());
+    SENSOR_DBG_IN(p_op, "modi_attr->Name()(%s), modi_attr->Value()(%s)\n", modi_attr->Name(), modi_attr->Value());
     const TiXmlElement* node_second = NULL;
-    if (!SENSOR_CHECK(NULL != (node_second = node_first->FirstChildElement())))
+    if (!SENSOR_CHECK_BARE_IN(p_op, NULL != (node_second = node_first->FirstChildElement())))
         return;
     for (; node_second; node_second = node_second->NextSiblingElement()) {
-        SENSOR_DBG("modi_attr->Name()(%s), modi_attr->Value()(%s)\n", modi_attr->Name(), modi_attr->Value());
+        SENSOR_DBG_IN(p_op, "modi_attr->Name()(%s), modi_attr->Value()(%s)\n", modi_attr->Name(), modi_attr->Value());
         updateStyleTab(&doc_style, node_second->Value(), node_second->Attribute("tab_key"),
                        node_second->FirstChildElement());
-        SENSOR_DBG("modi_attr->Name()(%s), modi_attr->Value()(%s)\n", modi_attr->Name(), modi_attr->Value());
+        SENSOR_DBG_IN(p_op, "modi_attr->Name()(%s), modi_attr->Value()(%s)\n", modi_attr->Name(), modi_attr->Value());
     }
 }
 
@@ -138,22 +140,22 @@ void storeStyle(char** ui_style, const std::string& p_strText)
 
 int mergeStyle(ModuleConfig* moduleConfig, char** ui_style, char* ui_styleDiversity)
 {
-    if (!SENSOR_CHECK(NULL != moduleConfig && NULL != ui_style))
+    if (!SENSOR_CHECK_BARE(NULL != moduleConfig && NULL != ui_style))
         return -1;
 
     TiXmlDocument doc_style;
     TiXmlDocument doc_style_div;
-    SENSOR_CHECK_TEXT(parseText(doc_style, *ui_style), "doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8)");
-    SENSOR_CHECK_TEXT(parseText(doc_style_div, ui_styleDiversity),
+    SENSOR_CHECK_TEXT_BARE(parseText(doc_style, *ui_style), "doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8)");
+    SENSOR_CHECK_TEXT_BARE(parseText(doc_style_div, ui_styleDiversity),
                       "doc_style_div.LoadMem(ui_styleDiversity, TIXML_ENCODING_UTF8)");
 
     const TiXmlElement* node_first = NULL;
-    SENSOR_CHECK(NULL != (node_first = doc_style_div.RootElement()));
+    SENSOR_CHECK_BARE(NULL != (node_first = doc_style_div.RootElement()));
     for (; node_first; node_first = node_first->NextSiblingElement()) {
         for (const TiXmlAttribute* modi_attr = node_first->FirstAttribute(); modi_attr; modi_attr = modi_attr->Next()) {
             SENSOR_DBG("modi_attr->Name()(%s), modi_attr->Value()(%s)\n", modi_attr->Name(), modi_attr->Value());
-            if (attributeSelects(moduleConfig, modi_attr)) {
-                applyEntry(doc_style, node_first, modi_attr);
+            if (attributeSelects(SENSOR_OPERATION, moduleConfig, modi_attr)) {
+                applyEntry(SENSOR_OPERATION, doc_style, node_first, modi_attr);
                 break;  // an entry applies once, whichever attribute selected it
             }
         }
@@ -165,11 +167,11 @@ int mergeStyle(ModuleConfig* moduleConfig, char** ui_style, char* ui_styleDivers
     KTMutexManager guard(mergeFileMutex(), __FILE__, __LINE__);
     std::string strMergeFile = resolvePath(SENSOR_MERGE_STYLE_FILE);
     makeParentFolders(strMergeFile);
-    if (!SENSOR_CHECK_TEXT(doc_style.SaveFile(strMergeFile.c_str()), "doc_style.SaveFile(\"/tmp/merge_style.xml\")")) {
+    if (!SENSOR_CHECK_TEXT_BARE(doc_style.SaveFile(strMergeFile.c_str()), "doc_style.SaveFile(\"/tmp/merge_style.xml\")")) {
         storeStyle(ui_style, strMerged);
         return KTS_SUCCESS;
     }
-    SENSOR_CHECK_TEXT(reloadStyle(ui_style, SENSOR_MERGE_STYLE_FILE),
+    SENSOR_CHECK_TEXT_BARE(reloadStyle(ui_style, SENSOR_MERGE_STYLE_FILE),
                       "loadFromFile(\"/tmp/merge_style.xml\", *ui_style, file_len) > 0");
     return KTS_SUCCESS;
 }
@@ -178,7 +180,7 @@ int updateStyleTab(TiXmlDocument* doc_style, const char* oper, const char* tab_k
 {
     TiXmlElement* pRoot = doc_style ? doc_style->RootElement() : NULL;
     TiXmlElement* tab_node = pRoot ? pRoot->FirstChildElement() : NULL;
-    if (!SENSOR_CHECK_TEXT(NULL != tab_node, "NULL != (tab_node = doc_style->RootElement()->FirstChildElement())"))
+    if (!SENSOR_CHECK_TEXT_BARE(NULL != tab_node, "NULL != (tab_node = doc_style->RootElement()->FirstChildElement())"))
         return 0;
     if (!tab_key || !oper)
         return 0;

@@ -121,12 +121,12 @@ void keyval_st2str(std::string& text, KeyVal* list, u32 count)
 
 int keyval_correct(int p_nChannel_id, KeyVal* p_pKeyval, u32 p_nKeyValNum)
 {
-    if (!SENSOR_CHECK(NULL != p_pKeyval))
+    if (!SENSOR_CHECK_BARE(NULL != p_pKeyval))
         return -1;
     // Named as the record, so that the reported expression reads as the call.
     struct dnaCmdList dnaCmdList;
     memset(&dnaCmdList, 0, sizeof(dnaCmdList));
-    SENSOR_CHECK(KTS_SUCCESS == ia_ioctrl_v2(p_nChannel_id, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, (void*)(&dnaCmdList)));
+    SENSOR_CHECK_BARE(KTS_SUCCESS == ia_ioctrl_v2(p_nChannel_id, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, (void*)(&dnaCmdList)));
     // The record holds IA_DNA_CMD_MAX commands, whatever count the processor claims.
     u32 nCmdCount = dnaCmdList.cmd_cnt;
     if (!SENSOR_CHECK(dnaCmdList.cmd_cnt <= IA_DNA_CMD_MAX, "cmd_cnt(%u) clamped to %d\n", dnaCmdList.cmd_cnt,
@@ -134,10 +134,10 @@ int keyval_correct(int p_nChannel_id, KeyVal* p_pKeyval, u32 p_nKeyValNum)
         nCmdCount = IA_DNA_CMD_MAX;
     for (u32 i = 0; i < nCmdCount; ++i) {
         int index = findKeyIndex(p_pKeyval, p_nKeyValNum, dnaCmdList.cmd_list[i]);
-        if (!SENSOR_CHECK(-1 != index))
+        if (!SENSOR_CHECK_BARE(-1 != index))
             continue;
         SENSOR_DBG("before correct: (%d,%d)\n", static_cast<int>(p_pKeyval[index].key), p_pKeyval[index].value);
-        SENSOR_CHECK(KTS_SUCCESS == ia_ioctrl_v2(p_nChannel_id, (ia_cmd_e)p_pKeyval[index].key, IA_CMD_OPT_CORRECT_PARAM, &p_pKeyval[index].value));
+        SENSOR_CHECK_BARE(KTS_SUCCESS == ia_ioctrl_v2(p_nChannel_id, (ia_cmd_e)p_pKeyval[index].key, IA_CMD_OPT_CORRECT_PARAM, &p_pKeyval[index].value));
         SENSOR_TRACE("after correct: (%d,%d)\n", static_cast<int>(p_pKeyval[index].key), p_pKeyval[index].value);
     }
     return KTS_SUCCESS;

@@ -43,12 +43,6 @@ const char* baseName(const char* p_szPath)
     return pSlash ? pSlash + 1 : p_szPath;
 }
 
-bool shown(int p_nLevel)
-{
-    updateDebugLevel();
-    return g_nDebugLevel.load(std::memory_order_relaxed) >= p_nLevel;
-}
-
 void colourOn(int p_nColour)
 {
     printf("\033[%dm\033[%dm", 0, p_nColour);
@@ -82,13 +76,70 @@ void writeErrorLog(const char* p_szTag, std::initializer_list<std::string> p_ent
         logger.writeLog(p_szTag, strEntry);
 }
 
+const char* const CHECK_TAG = "[sensor assert]";
+
+// Block one of a failed check: the header and the expression.
+void reportCheckHeader(const char* p_szExpression, const char* p_szFile, const char* p_szFunc, int p_nLine)
+{
+    if (!sensorShown(SENSOR_LEVEL_ASSERT))
+        return;
+    colourOn(SENSOR_COLOUR_RED);
+    printf("%s file:%s fun:%s line:%d\n", CHECK_TAG, baseName(p_szFile), p_szFunc, p_nLine);
+    printf("%s   ~~~Assertion failed.\n", p_szExpression);
+    colourOff();
+    char szExpression[SENSOR_LOG_TEXT_SIZE];
+    snprintf(szExpression, sizeof(szExpression), "%s   ~~~Assertion failed.\n", p_szExpression);
+    writeErrorLog(CHECK_TAG, {headerText(p_szFile, p_szFunc, p_nLine), szExpression});
+}
+
+// Block two: the detail, which may be empty.
+void reportCheckDetail(const char* p_szFormat, va_list p_args)
+{
+    if (!sensorShown(SENSOR_LEVEL_ASSERT))
+        return;
+    va_list argsForLog;
+    va_copy(argsForLog, p_args);
+    colourOn(SENSOR_COLOUR_RED);
+    vprintf(p_szFormat, p_args);
+    colourOff();
+    writeErrorLog(CHECK_TAG, {logText(p_szFormat, argsForLog)});
+    va_end(argsForLog);
+}
+
+void reportCheckDetailf(const char* p_szFormat, ...) __attribute__((format(printf, 1, 2)));
+void reportCheckDetailf(const char* p_szFormat, ...)
+{
+    va_list args;
+    va_start(args, p_szFormat);
+    reportCheckDetail(p_szFormat, args);
+    va_end(args);
+}
+
+void honourAssertSwitch(const char* p_szFile, int p_nLine, const char* p_szSignature)
+{
+#if defined(SENSOR_HONOUR_ASSERT_SWITCH)
+    // A development aid only: host input can fail a check, so release builds
+    // never let the sign file end the process.
+    if (g_bEnAssert.load(std::memory_order_relaxed))
+        __assert_fail("bRet", p_szFile, static_cast<unsigned>(p_nLine), p_szSignature);
+#else
+    (void)p_szFile;
+    (void)p_nLine;
+    (void)p_szSignature;
+#endif
+}
+
 }  // namespace
 
-void sensorStatement(const char* p_szTag, int p_nLevel, int p_nColour, const char* p_szFile,
-                     const char* p_szFunc, int p_nLine, const char* p_szFormat, ...)
+bool sensorShown(int p_nLevel)
 {
-    if (!shown(p_nLevel))
-        return;
+    updateDebugLevel();
+    return g_nDebugLevel.load(std::memory_order_relaxed) >= p_nLevel;
+}
+
+void sensorStatement(const char* p_szTag, int p_nColour, const char* p_szFile, const char* p_szFunc, int p_nLine,
+                     const char* p_szFormat, ...)
+{
     va_list args;
     va_start(args, p_szFormat);
     va_list argsForLog;
@@ -106,8 +157,6 @@ void sensorStatement(const char* p_szTag, int p_nLevel, int p_nColour, const cha
 
 void sensorTrace(int p_nColour, const char* p_szFormat, ...)
 {
-    if (!shown(SENSOR_LEVEL_TRACE))
-        return;
     va_list args;
     va_start(args, p_szFormat);
     colourOn(p_nColour);
@@ -119,35 +168,20 @@ void sensorTrace(int p_nColour, const char* p_szFormat, ...)
 bool sensorCheckFailed(const char* p_szExpression, const char* p_szFile, const char* p_szFunc, int p_nLine,
                        const char* p_szSignature, const char* p_szFormat, ...)
 {
-    static const char* const s_szTag = "[sensor assert]";
-    if (shown(SENSOR_LEVEL_ASSERT)) {
-        colourOn(SENSOR_COLOUR_RED);
-        printf("%s file:%s fun:%s line:%d\n", s_szTag, baseName(p_szFile), p_szFunc, p_nLine);
-        printf("%s   ~~~Assertion failed.\n", p_szExpression);
-        colourOff();
-        char szExpression[SENSOR_LOG_TEXT_SIZE];
-        snprintf(szExpression, sizeof(szExpression), "%s   ~~~Assertion failed.\n", p_szExpression);
-        writeErrorLog(s_szTag, {headerText(p_szFile, p_szFunc, p_nLine), szExpression});
-    }
-    if (shown(SENSOR_LEVEL_ASSERT)) {
-        va_list args;
-        va_start(args, p_szFormat);
-        va_list argsForLog;
-        va_copy(argsForLog, args);
-        colourOn(SENSOR_COLOUR_RED);
-        vprintf(p_szFormat, args);
-        colourOff();
-        writeErrorLog(s_szTag, {logText(p_szFormat, argsForLog)});
-        va_end(argsForLog);
-        va_end(args);
-    }
-#if defined(SENSOR_HONOUR_ASSERT_SWITCH)
-    // A development aid only: host input can fail a check, so release builds
-    // never let the sign file end the process.
-    if (g_bEnAssert.load(std::memory_order_relaxed))
-        __assert_fail("bRet", p_szFile, static_cast<unsigned>(p_nLine), p_szSignature);
-#else
-    (void)p_szSignature;
-#endif
+    reportCheckHeader(p_szExpression, p_szFile, p_szFunc, p_nLine);
+    va_list args;
+    va_start(args, p_szFormat);
+    reportCheckDetail(p_szFormat, args);
+    va_end(args);
+    honourAssertSwitch(p_szFile, p_nLine, p_szSignature);
+    return false;
+}
+
+bool sensorCheckFailedBare(const char* p_szExpression, const char* p_szFile, const char* p_szFunc, int p_nLine,
+                           const char* p_szSignature)
+{
+    reportCheckHeader(p_szExpression, p_szFile, p_szFunc, p_nLine);
+    reportCheckDetailf("%s", "");
+    honourAssertSwitch(p_szFile, p_nLine, p_szSignature);
     return false;
 }

@@ -135,7 +135,7 @@ void copyCut(char* p_szField, size_t p_nFieldSize, const std::string& p_strText)
 
 int initSysConf(int p_nCameraID, const ModuleConfigure& p_objModuleConfigure, SysConfig* p_stSysConf)
 {
-    if (!SENSOR_CHECK(NULL != p_stSysConf))
+    if (!SENSOR_CHECK_BARE(NULL != p_stSysConf))
         return -1;
 
     memset(p_stSysConf, 0, sizeof(*p_stSysConf));
@@ -163,11 +163,11 @@ int initSysConf(int p_nCameraID, const ModuleConfigure& p_objModuleConfigure, Sy
         p_stSysConf->nSchemeSum = SENSOR_SCHEME_SUM_MAX;
 
     MachineInfo machineInfo;
-    SENSOR_CHECK_TEXT(SystemInfoParser::parseMachineInfo(SENSOR_MACHINE_INFO_FILE, machineInfo),
+    SENSOR_CHECK_TEXT_BARE(SystemInfoParser::parseMachineInfo(SENSOR_MACHINE_INFO_FILE, machineInfo),
                       "SystemInfoParser::parseMachineInfo(\"/mnt/mtd/code/factory_setting/machineinfo.ini\", "
                       "machineInfo)");
     p_stSysConf->nDeviceType = machineInfo.getDeviceType();
-    SENSOR_CHECK_TEXT(isAcceptedDeviceType(p_stSysConf->nDeviceType),
+    SENSOR_CHECK_TEXT_BARE(isAcceptedDeviceType(p_stSysConf->nDeviceType),
                       "DeviceType::IPCAMERA == p_stSysConf->nDeviceType || "
                       "DeviceType::FACE_DETECT == p_stSysConf->nDeviceType || "
                       "DeviceType::VEHICLE_DETECT == p_stSysConf->nDeviceType || "
@@ -189,16 +189,16 @@ int initSysConf(int p_nCameraID, const ModuleConfigure& p_objModuleConfigure, Sy
 
     int nResult = -1;
     p_stSysConf->szUIStyle = loadTextFile(strStyleFileName, nResult);
-    SENSOR_CHECK_TEXT(nResult > 0,
+    SENSOR_CHECK_TEXT_BARE(nResult > 0,
                       "loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, "
                       "getFileLen(strStyleFileName.c_str())) > 0");
 
     char* ui_styleDiversity = loadTextFile(strStyleDivFileName, nResult);
-    SENSOR_CHECK_TEXT(nResult > 0,
+    SENSOR_CHECK_TEXT_BARE(nResult > 0,
                       "loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, "
                       "getFileLen(strStyleDivFileName.c_str())) > 0");
 
-    SENSOR_CHECK(KTS_SUCCESS == mergeStyle(&p_stSysConf->moduleConfig, &p_stSysConf->szUIStyle, ui_styleDiversity));
+    SENSOR_CHECK_BARE(KTS_SUCCESS == mergeStyle(&p_stSysConf->moduleConfig, &p_stSysConf->szUIStyle, ui_styleDiversity));
 
     free(ui_styleDiversity);
     return KTS_SUCCESS;

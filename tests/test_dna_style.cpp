@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ConsoleOutput.h"
 #include "StyleTest.h"
 #include "StyleXml.h"
 #include "sensorcontroller/ISensorController.h"
@@ -93,6 +94,9 @@ TEST_F(DnaStyle, FitsValueAndRemovesItemsTheProcessorDoesNotAllow)
     EXPECT_EQ(1, countOf(out.output, "_________________delete comboitem(2)__________________\n"));
     EXPECT_EQ(2, countOf(out.output, "_________________delete comboitem(3)__________________\n"));
     EXPECT_EQ(2, countOf(out.output, "_________________cmd(16) default(1)__________________\n"));
+    // The fitting reports as the exported operation that fits.
+    EXPECT_EQ("doDnaStyle", sensortest::headerFunction(out.output, "_________________cmd(16)"));
+    EXPECT_EQ("doDnaStyle", sensortest::headerFunction(out.output, "_________________delete comboitem(2)"));
 }
 
 TEST_F(DnaStyle, StyleValueWinsForShutterAndNearLimitWhenAllowed)

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include "ConsoleOutput.h"
 #include "StyleXml.h"
 #include "TestRoot.h"
 #include "sensorcontroller/ISensorController.h"
 
 using sensortest::TestRoot;
 using sensortest::countOf;
+using sensortest::headerFunction;
 using sensortest::tabKeys;
 
 namespace {
@@ -162,6 +164,23 @@ TEST_F(StyleMerge, MatchingEntryWithoutOperationsIsReportedAndSkipped)
     MergeResult out = merge("(m=1)", kStyle, "<e m=\"1\"/>" + addXEntry("m=\"1\""));
     EXPECT_EQ(1, countOf(out.output, "NULL != (node_second = node_first->FirstChildElement())   ~~~Assertion failed."));
     EXPECT_EQ((Keys{"a", "x", "b", "c"}), tabKeys(out.style));
+}
+
+// The helpers that choose and apply an entry report as the merge.
+TEST_F(StyleMerge, StatementsOfTheMergeAreHeadedWithMergeStyle)
+{
+    root.setDebugLevel(6);
+    MergeResult out = merge("(m=1)", kStyle, addXEntry("m=\"2\"") + "<e m=\"1\"/>" + addXEntry("m=\"1\""));
+    const char* const parts[] = {
+        "modi_attr->Name()(m), modi_attr->Value()(2) nVal(1)\n",              // an entry that does not apply
+        "NULL != (node_second = node_first->FirstChildElement())   ~~~Assertion failed.",  // one without operations
+        "modi_attr->Name()(m), modi_attr->Value()(1)\n",                      // one applied
+    };
+    for (const char* part : parts) {
+        SCOPED_TRACE(part);
+        EXPECT_EQ("mergeStyle", headerFunction(out.output, part)) << out.output;
+    }
+    EXPECT_EQ("mergeStyle", headerFunction(root.read("/mnt/mtd/log/SensorError.log"), "node_first->FirstChildElement()"));
 }
 
 TEST_F(StyleMerge, DiversityWithoutElementStillRewritesTheStyle)

@@ -156,7 +156,7 @@ TEST_F(DiagnosticsTest, ColourPairsFrameTheirStatements)
 bool checkWithEmptyDetail()
 {
     int p_nScheme = -1;
-    return SENSOR_CHECK(p_nScheme >= 0);
+    return SENSOR_CHECK_BARE(p_nScheme >= 0);
 }
 
 void emitEmptyDetailCheck()
@@ -213,6 +213,30 @@ TEST_F(DiagnosticsTest, WarningsReachTheErrorLog)
     ASSERT_EQ(2u, logged.size());
     EXPECT_NE(std::string::npos, logged[0].find("[sensor warn] file:test_diagnostics.cpp fun:TestBody line:"));
     EXPECT_NE(std::string::npos, logged[1].find("[sensor warn] check the sensor version 8"));
+}
+
+int g_nArgumentsComputed = 0;
+
+int computeArgument()
+{
+    return ++g_nArgumentsComputed;
+}
+
+// Statements stand on hot paths: what they would print costs nothing while
+// they stay silent.
+TEST_F(DiagnosticsTest, ArgumentsAreComputedOnlyForAStatementThatPrints)
+{
+    testing::internal::CaptureStdout();
+    g_nArgumentsComputed = 0;
+    SENSOR_DBG("%d\n", computeArgument());
+    SENSOR_TRACE("%d\n", computeArgument());
+    SENSOR_CHECK(true, "%d\n", computeArgument());
+    EXPECT_EQ(0, g_nArgumentsComputed);
+    root.setDebugLevel(6);
+    SENSOR_DBG("%d\n", computeArgument());
+    SENSOR_TRACE("%d\n", computeArgument());
+    EXPECT_EQ(2, g_nArgumentsComputed);
+    testing::internal::GetCapturedStdout();
 }
 
 TEST_F(DiagnosticsTest, DeletingTheSignFileFallsBackAtTheNextStatement)

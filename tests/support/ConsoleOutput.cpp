@@ -24,4 +24,17 @@ size_t occurrences(const std::string& text, const std::string& part)
     return count;
 }
 
+std::string headerFunction(const std::string& text, const std::string& part)
+{
+    const size_t at = text.find(part);
+    if (std::string::npos == at)
+        return "";
+    const size_t fun = text.rfind(" fun:", at);
+    if (std::string::npos == fun)
+        return "";
+    const size_t begin = fun + 5;
+    const size_t end = text.find(" line:", begin);
+    return std::string::npos == end || end > at ? "" : text.substr(begin, end - begin);
+}
+
 }  // namespace sensortest
