@@ -1,0 +1,272 @@
+// One request from body to answer: the checks a body passes before TinyXML
+// sees it, the SOAP envelope, the security token, and the operation table
+// of the three services.
+#include "sensorcontroller/onvif/OnvifDevice.h"
+
+#include <string.h>
+
+#include <tinyxml.h>
+
+#include "ImagingChannel.h"
+#include "Services.h"
+#include "Soap.h"
+#include "WsSecurity.h"
+#include "sensorcontroller/ISensorController.h"
+
+namespace sensoronvif {
+
+const char* const OnvifDevice::kDeviceServicePath = "/onvif/device_service";
+const char* const OnvifDevice::kMediaServicePath = "/onvif/media_service";
+const char* const OnvifDevice::kImagingServicePath = "/onvif/imaging_service";
+
+namespace {
+
+// The most user schemes a channel may have, as the controller bounds them.
+const unsigned kMaxSchemes = 64;
+const unsigned kDefaultSchemes = 4;
+
+struct OperationRow {
+    const char* path;       // the service's path
+    const char* uri;        // the operation's namespace
+    const char* name;       // its local name
+    bool preAuthentication; // answered without a token (the standard's PRE_AUTH class)
+    Operation run;
+};
+
+const OperationRow s_operations[] = {
+    {OnvifDevice::kDeviceServicePath, ns::kDevice, "GetSystemDateAndTime", true, getSystemDateAndTime},
+    {OnvifDevice::kDeviceServicePath, ns::kDevice, "GetCapabilities", true, getCapabilities},
+    {OnvifDevice::kDeviceServicePath, ns::kDevice, "GetServices", true, getServices},
+    {OnvifDevice::kDeviceServicePath, ns::kDevice, "GetDeviceInformation", false, getDeviceInformation},
+    {OnvifDevice::kMediaServicePath, ns::kMedia, "GetProfiles", false, getProfiles},
+    {OnvifDevice::kMediaServicePath, ns::kMedia, "GetVideoSources", false, getVideoSources},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetServiceCapabilities", true, getImagingServiceCapabilities},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetImagingSettings", false, getImagingSettings},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "SetImagingSettings", false, setImagingSettings},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetOptions", false, getImagingOptions},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetMoveOptions", false, getMoveOptions},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "Move", false, moveFocus},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "Stop", false, stopFocus},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetStatus", false, getImagingStatus},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetPresets", false, getPresets},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetCurrentPreset", false, getCurrentPreset},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "SetCurrentPreset", false, setCurrentPreset},
+};
+
+// Header blocks whose meaning the device knows: the token, and addressing
+// it may ignore.
+bool isUnderstood(const TiXmlElement& p_block)
+{
+    std::string uri;
+    if (!namespaceOf(p_block, uri))
+        return false;
+    return uri == ns::kWsse || uri == ns::kWsa || uri == ns::kWsa2004;
+}
+
+bool mustBeUnderstood(const TiXmlElement& p_block)
+{
+    std::string value;
+    return qualifiedAttribute(p_block, ns::kSoap, "mustUnderstand", value) && (value == "true" || value == "1");
+}
+
+// A Host header fit to stand in an address: a name, an IPv4 or bracketed
+// IPv6 address, an optional port.
+bool isPlainHost(const std::string& p_host)
+{
+    if (p_host.empty() || p_host.size() > 255)
+        return false;
+    for (char c : p_host) {
+        bool bOk = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                   c == '-' || c == ':' || c == '[' || c == ']';
+        if (!bOk)
+            return false;
+    }
+    return true;
+}
+
+OnvifResponse faultResponse(const Fault& p_fault, int p_nStatus = 0)
+{
+    OnvifResponse response;
+    response.status = p_nStatus ? p_nStatus : httpStatusOf(p_fault);
+    response.body = faultEnvelope(p_fault);
+    response.note = p_fault.reason;
+    return response;
+}
+
+// "key=value" of a module's "a=1;b=2" parameters; false when absent or not a number.
+bool parameterNumber(const std::string& p_parameters, const char* p_szName, int& p_nValue)
+{
+    const std::string name = std::string(p_szName) + "=";
+    size_t at = 0;
+    while (at < p_parameters.size()) {
+        size_t end = p_parameters.find(';', at);
+        if (end == std::string::npos)
+            end = p_parameters.size();
+        if (p_parameters.compare(at, name.size(), name) == 0) {
+            const std::string value = p_parameters.substr(at + name.size(), end - at - name.size());
+            if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos)
+                return false;
+            p_nValue = atoi(value.c_str());
+            return true;
+        }
+        at = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+struct OnvifDevice::Impl {
+    explicit Impl(const OnvifSetup& p_setup)
+        : setup(p_setup),
+          tokens(setup.users, setup.limits.freshnessSeconds, setup.limits.nonceCapacity),
+          context{setup, channels}
+    {
+        for (size_t i = 0; i < setup.channels.size(); ++i) {
+            if (setup.channels[i].controller)
+                channels.emplace_back(new ImagingChannel(setup.channels[i], channels.size()));
+        }
+    }
+
+    OnvifResponse handle(const OnvifRequest& p_request);
+
+    OnvifSetup setup;
+    std::vector<std::unique_ptr<ImagingChannel> > channels;
+    UsernameTokenCheck tokens;
+    DeviceContext context;
+};
+
+OnvifResponse OnvifDevice::Impl::handle(const OnvifRequest& p_request)
+{
+    const char* szService = nullptr;
+    for (const char* szPath : {kDeviceServicePath, kMediaServicePath, kImagingServicePath}) {
+        if (p_request.path == szPath)
+            szService = szPath;
+    }
+    if (!szService)
+        return faultResponse(actionNotSupported("no ONVIF service at this path"), 404);
+    if (p_request.body.size() > setup.limits.maxRequestBytes)
+        return faultResponse(senderFault("ter:InvalidArgs", nullptr,
+                                         "a request is at most " + std::to_string(setup.limits.maxRequestBytes) +
+                                             " bytes"),
+                             413);
+    std::string problem;
+    if (!prescanXml(p_request.body, setup.limits.maxDepth, problem))
+        return faultResponse(senderFault("ter:WellFormed", nullptr, "the request holds " + problem));
+
+    TiXmlDocument document;
+    document.Parse(p_request.body.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    if (document.Error() || !document.RootElement())
+        return faultResponse(senderFault("ter:WellFormed", nullptr,
+                                         std::string("the request is not well-formed XML: ") + document.ErrorDesc()));
+    const TiXmlElement& root = *document.RootElement();
+    if (!isNamed(root, ns::kSoap, "Envelope"))
+        return faultResponse(Fault{Fault::VersionMismatch, "", "", "a SOAP 1.2 envelope is expected"});
+
+    const TiXmlElement* header = nullptr;
+    const TiXmlElement* body = nullptr;
+    for (const TiXmlElement* part = root.FirstChildElement(); part; part = part->NextSiblingElement()) {
+        if (!header && !body && isNamed(*part, ns::kSoap, "Header"))
+            header = part;
+        else if (!body && isNamed(*part, ns::kSoap, "Body"))
+            body = part;
+        else
+            return faultResponse(senderFault("ter:InvalidArgs", nullptr, "an envelope holds a Header and a Body"));
+    }
+    if (!body)
+        return faultResponse(senderFault("ter:InvalidArgs", nullptr, "the envelope has no Body"));
+    for (const TiXmlElement* block = header ? header->FirstChildElement() : nullptr; block;
+         block = block->NextSiblingElement()) {
+        if (mustBeUnderstood(*block) && !isUnderstood(*block))
+            return faultResponse(Fault{Fault::MustUnderstand, "", "",
+                                       "header block " + localName(*block) + " is not understood"});
+    }
+    const TiXmlElement* operation = body->FirstChildElement();
+    if (!operation || operation->NextSiblingElement())
+        return faultResponse(senderFault("ter:InvalidArgs", nullptr, "the Body holds one operation"));
+
+    const OperationRow* row = nullptr;
+    std::string uri;
+    if (namespaceOf(*operation, uri)) {
+        const std::string name = localName(*operation);
+        for (const OperationRow& candidate : s_operations) {
+            if (candidate.path == szService && uri == candidate.uri && name == candidate.name)
+                row = &candidate;
+        }
+    }
+    if (!row || !row->preAuthentication) {
+        std::string user, why;
+        if (!tokens.verify(header, p_request.now, user, why)) {
+            OnvifResponse refused = faultResponse(notAuthorized());
+            refused.note = "refused: " + why;
+            return refused;
+        }
+    }
+    if (!row)
+        return faultResponse(actionNotSupported(localName(*operation) + " is not offered by this service"));
+
+    const std::string base = "http://" + (isPlainHost(p_request.host) ? p_request.host : setup.defaultHost);
+    Exchange exchange(context, *operation, p_request.now, base);
+    if (!row->run(exchange))
+        return faultResponse(exchange.fault);
+    OnvifResponse response;
+    response.body = envelope(exchange.body.finish());
+    return response;
+}
+
+OnvifDevice::OnvifDevice(const OnvifSetup& setup) : m_impl(new Impl(setup)) {}
+
+OnvifDevice::~OnvifDevice() = default;
+
+OnvifResponse OnvifDevice::handle(const OnvifRequest& request)
+{
+    try {
+        return m_impl->handle(request);
+    } catch (...) {
+        // Out of memory, most likely: the client gets a fault, the host its thread back.
+        try {
+            return faultResponse(receiverFault("ter:Action", nullptr, "the device could not answer"));
+        } catch (...) {
+            OnvifResponse response;
+            response.status = 500;
+            response.body.clear();
+            return response;
+        }
+    }
+}
+
+void OnvifDevice::refreshStyles()
+{
+    for (auto& channel : m_impl->channels) {
+        std::lock_guard<std::mutex> lock(channel->mutex());
+        channel->refresh();
+    }
+}
+
+OnvifChannel channelFromModule(ISensorController& controller, int channelId, const ModuleConfigure& module)
+{
+    OnvifChannel channel;
+    channel.controller = &controller;
+    channel.channelId = channelId;
+    u32 schemes = kDefaultSchemes;
+    const std::string detail = module.getDetail();
+    if (0 == getDetailFieldTou32(detail.c_str(), "max_scheme", &schemes))
+        channel.schemeCount = schemes > kMaxSchemes ? kMaxSchemes : schemes;
+    else
+        channel.schemeCount = kDefaultSchemes;
+    const std::string parameters = module.getParameters();
+    parameterNumber(parameters, "width", channel.width);
+    parameterNumber(parameters, "height", channel.height);
+    parameterNumber(parameters, "fps", channel.frameRate);
+    return channel;
+}
+
+OnvifDeviceInformation informationFromMachine(const MachineInfo& machine)
+{
+    OnvifDeviceInformation information;
+    information.model = machine.getHardwareModel();
+    information.hardwareId = machine.getHardwareCode();
+    return information;
+}
+
+}  // namespace sensoronvif

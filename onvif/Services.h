@@ -1,0 +1,78 @@
+#ifndef SENSOR_ONVIF_SERVICES_H
+#define SENSOR_ONVIF_SERVICES_H
+
+// What an operation of the Device, Media and Imaging services gets and
+// gives: the request's operation element in, the response element (or a
+// fault) out. The operation table of OnvifDevice.cpp lists them.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ImagingChannel.h"
+#include "Soap.h"
+#include "XmlWriter.h"
+#include "sensorcontroller/onvif/OnvifDevice.h"
+
+class TiXmlElement;
+
+namespace sensoronvif {
+
+struct DeviceContext {
+    const OnvifSetup& setup;
+    const std::vector<std::unique_ptr<ImagingChannel> >& channels;
+};
+
+struct Exchange {
+    Exchange(const DeviceContext& p_device, const TiXmlElement& p_request, long long p_nNow, const std::string& p_base)
+        : device(p_device), request(p_request), now(p_nNow), base(p_base)
+    {
+    }
+    bool fail(const Fault& p_fault)
+    {
+        fault = p_fault;
+        return false;
+    }
+
+    const DeviceContext& device;
+    const TiXmlElement& request;  // the operation element of the body
+    const long long now;          // the device's time, seconds since 1970 UTC
+    const std::string base;       // "http://host:port", where the services are
+    XmlWriter body;               // the response element goes here
+    Fault fault;                  // set when the operation returns false
+};
+
+typedef bool (*Operation)(Exchange& p_exchange);
+
+// Device service
+bool getSystemDateAndTime(Exchange& p_exchange);
+bool getCapabilities(Exchange& p_exchange);
+bool getServices(Exchange& p_exchange);
+bool getDeviceInformation(Exchange& p_exchange);
+
+// Media service
+bool getProfiles(Exchange& p_exchange);
+bool getVideoSources(Exchange& p_exchange);
+
+// Imaging service
+bool getImagingServiceCapabilities(Exchange& p_exchange);
+bool getImagingSettings(Exchange& p_exchange);
+bool setImagingSettings(Exchange& p_exchange);
+bool getImagingOptions(Exchange& p_exchange);
+bool getMoveOptions(Exchange& p_exchange);
+bool moveFocus(Exchange& p_exchange);
+bool stopFocus(Exchange& p_exchange);
+bool getImagingStatus(Exchange& p_exchange);
+bool getPresets(Exchange& p_exchange);
+bool getCurrentPreset(Exchange& p_exchange);
+bool setCurrentPreset(Exchange& p_exchange);
+
+// The imaging service's capabilities element (GetServiceCapabilities, GetServices).
+void writeImagingServiceCapabilities(const Exchange& p_exchange, XmlWriter& p_out);
+
+// The service's address: base plus its path.
+std::string serviceAddress(const Exchange& p_exchange, const char* p_szPath);
+
+}  // namespace sensoronvif
+
+#endif

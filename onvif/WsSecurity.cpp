@@ -1,0 +1,203 @@
+#include "WsSecurity.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+#include <tinyxml.h>
+
+#include "Soap.h"
+#include "XsdValues.h"
+#include "sensorcontroller/onvif/OnvifUsers.h"
+
+namespace sensoronvif {
+
+namespace {
+
+const char kPasswordDigest[] =
+    "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-username-token-profile-1.0#PasswordDigest";
+const char kBase64Binary[] =
+    "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-soap-message-security-1.0#Base64Binary";
+
+// Nonces are random bytes; 16 is usual. Longer ones are not worth hashing.
+const size_t kMaxNonceBytes = 64;
+const size_t kSha1Bytes = 20;
+const size_t kMaxTokenText = 256;
+
+bool isBase64Char(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+// A user name as the log may show it: the characters a name may have, cut short.
+std::string loggableName(const std::string& p_name)
+{
+    std::string out;
+    for (char c : p_name) {
+        if (out.size() >= OnvifUsers::kMaxNameLength) {
+            out += "...";
+            break;
+        }
+        bool bPlain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                      c == '_' || c == '-';
+        out += bPlain ? c : '?';
+    }
+    return "'" + out + "'";
+}
+
+const TiXmlElement* securityHeader(const TiXmlElement& p_header)
+{
+    for (const TiXmlElement* block = p_header.FirstChildElement(); block; block = block->NextSiblingElement()) {
+        if (isNamed(*block, ns::kWsse, "Security"))
+            return block;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool decodeBase64(const std::string& p_text, std::string& p_bytes)
+{
+    std::string text;
+    for (char c : p_text) {
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            text += c;
+    }
+    if (text.empty() || text.size() % 4 != 0 || text.size() > 4 * kMaxTokenText)
+        return false;
+    size_t padding = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '=') {
+            // Only at the end, at most two.
+            if (i < text.size() - 2)
+                return false;
+            ++padding;
+        } else if (padding > 0 || !isBase64Char(c)) {
+            return false;
+        }
+    }
+    std::string bytes(text.size() / 4 * 3, '\0');
+    int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(&bytes[0]),
+                            reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    if (n < 0 || static_cast<size_t>(n) != bytes.size())
+        return false;
+    bytes.resize(bytes.size() - padding);
+    p_bytes.swap(bytes);
+    return true;
+}
+
+std::string encodeBase64(const std::string& p_bytes)
+{
+    std::string text((p_bytes.size() + 2) / 3 * 4 + 1, '\0');
+    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&text[0]),
+                            reinterpret_cast<const unsigned char*>(p_bytes.data()), static_cast<int>(p_bytes.size()));
+    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return text;
+}
+
+std::string sha1(const std::string& p_data)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (1 != EVP_Digest(p_data.data(), p_data.size(), digest, &length, EVP_sha1(), nullptr))
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(digest), length);
+}
+
+UsernameTokenCheck::UsernameTokenCheck(const OnvifUsers& p_users, long long p_nFreshnessSeconds,
+                                       size_t p_nNonceCapacity)
+    : m_users(p_users), m_nFreshness(p_nFreshnessSeconds), m_nCapacity(p_nNonceCapacity)
+{
+}
+
+bool UsernameTokenCheck::verify(const TiXmlElement* p_header, long long p_nNow, std::string& p_user,
+                                std::string& p_why)
+{
+    const TiXmlElement* security = p_header ? securityHeader(*p_header) : nullptr;
+    const TiXmlElement* token = security ? childNamed(*security, "UsernameToken") : nullptr;
+    if (!token) {
+        p_why = "no UsernameToken";
+        return false;
+    }
+    const TiXmlElement* username = childNamed(*token, "Username");
+    const TiXmlElement* password = childNamed(*token, "Password");
+    const TiXmlElement* nonce = childNamed(*token, "Nonce");
+    const TiXmlElement* created = childNamed(*token, "Created");
+    if (!username || !password || !nonce || !created) {
+        p_why = "a UsernameToken needs Username, Password, Nonce and Created";
+        return false;
+    }
+    const std::string name = textOf(*username);
+    // The password itself would cross the network in the clear.
+    const char* szType = password->Attribute("Type");
+    if (!szType || std::string(szType) != kPasswordDigest) {
+        p_why = "user " + loggableName(name) + ": only PasswordDigest is accepted";
+        return false;
+    }
+    const char* szEncoding = nonce->Attribute("EncodingType");
+    if (szEncoding && std::string(szEncoding) != kBase64Binary) {
+        p_why = "user " + loggableName(name) + ": the nonce is not Base64Binary";
+        return false;
+    }
+    std::string nonceBytes, digestBytes;
+    if (!decodeBase64(textOf(*nonce), nonceBytes) || nonceBytes.size() > kMaxNonceBytes) {
+        p_why = "user " + loggableName(name) + ": a nonce of 1 to " + std::to_string(kMaxNonceBytes) +
+                " Base64 bytes is needed";
+        return false;
+    }
+    const std::string createdText = textOf(*created);
+    long long nCreated = 0;
+    if (createdText.size() > kMaxTokenText || !parseXsdDateTime(createdText, nCreated)) {
+        p_why = "user " + loggableName(name) + ": Created is not a date and time";
+        return false;
+    }
+    if (nCreated > p_nNow + m_nFreshness || nCreated < p_nNow - m_nFreshness) {
+        p_why = "user " + loggableName(name) + ": Created lies more than " + std::to_string(m_nFreshness) +
+                " s from the device's time";
+        return false;
+    }
+    const std::string* secret = m_users.passwordOf(name);
+    if (!secret) {
+        p_why = "unknown user " + loggableName(name);
+        return false;
+    }
+    std::string material = nonceBytes + createdText + *secret;
+    const std::string expected = sha1(material);
+    OPENSSL_cleanse(&material[0], material.size());
+    if (!decodeBase64(textOf(*password), digestBytes) || digestBytes.size() != kSha1Bytes ||
+        expected.size() != kSha1Bytes || 0 != CRYPTO_memcmp(digestBytes.data(), expected.data(), kSha1Bytes)) {
+        p_why = "user " + loggableName(name) + ": wrong password digest";
+        return false;
+    }
+    if (!rememberNonce(nonceBytes, nCreated, p_nNow)) {
+        p_why = "user " + loggableName(name) + ": nonce already used, or too many fresh nonces to tell";
+        return false;
+    }
+    p_user = name;
+    return true;
+}
+
+bool UsernameTokenCheck::rememberNonce(const std::string& p_nonce, long long p_nCreated, long long p_nNow)
+{
+    const std::string key = sha1(p_nonce);
+    // Past this moment the Created check refuses the token anyway.
+    const long long nForgetAt = p_nCreated + m_nFreshness;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto known = m_nonces.find(key);
+    if (known != m_nonces.end() && known->second >= p_nNow)
+        return false;
+    if (known == m_nonces.end() && m_nonces.size() >= m_nCapacity) {
+        for (auto it = m_nonces.begin(); it != m_nonces.end();) {
+            if (it->second < p_nNow)
+                it = m_nonces.erase(it);
+            else
+                ++it;
+        }
+        if (m_nonces.size() >= m_nCapacity)
+            return false;
+    }
+    m_nonces[key] = nForgetAt;
+    return true;
+}
+
+}  // namespace sensoronvif
