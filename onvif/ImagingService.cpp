@@ -41,8 +41,10 @@ void writePreset(XmlWriter& p_out, const SchemePreset& p_preset)
 void writeImagingServiceCapabilities(const Exchange& p_exchange, XmlWriter& p_out)
 {
     bool bStabilization = false;
-    for (const auto& channel : p_exchange.device.channels)
+    for (const auto& channel : p_exchange.device.channels) {
+        std::lock_guard<std::mutex> lock(channel->mutex());
         bStabilization = bStabilization || channel->offersImageStabilization();
+    }
     p_out.start("timg:Capabilities")
         .attribute("ImageStabilization", bStabilization ? "true" : "false")
         .attribute("Presets", "true")

@@ -60,6 +60,7 @@ run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build -DCMAKE_PREFIX_PATH=$
     -DCMAKE_CXX_COMPILER=${CXX} -DCONSUMER_SANITIZE=${SANITIZE} -DREADME_HOST_SOURCE=${example_source})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 run(${WORK_DIR}/build/consumer_host)
+run(${WORK_DIR}/build/consumer_onvif)
 run_example(${WORK_DIR}/build/readme_host find_package)
 
 # pkg-config, as the README gives it.
@@ -75,6 +76,10 @@ get_filename_component(libdir ${libdir} REALPATH)
 get_filename_component(expected ${tree}/lib REALPATH)
 if(NOT libdir STREQUAL expected)
   message(FATAL_ERROR "sensorcontroller.pc points at ${libdir}, not at the tree it lies in")
+endif()
+execute_process(COMMAND pkg-config --exists --print-errors sensoronvif RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "pkg-config does not know the installed sensoronvif")
 endif()
 separate_arguments(flags UNIX_COMMAND "${flags}")
 set(sanitize "")

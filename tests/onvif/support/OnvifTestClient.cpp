@@ -85,18 +85,22 @@ std::string Reply::text(const std::string& p_path) const
 
 std::vector<std::string> Reply::texts(const std::string& p_path) const
 {
-    std::vector<std::string> parts = split(p_path);
-    const std::string last = parts.back();
-    parts.pop_back();
-    const TiXmlElement* parent = document ? soapBody(*document) : nullptr;
-    for (const std::string& part : parts)
-        parent = childByLocalName(parent, part);
-    std::vector<std::string> out;
-    for (const TiXmlElement* child = parent ? parent->FirstChildElement() : nullptr; child;
-         child = child->NextSiblingElement()) {
-        if (localOf(*child) == last)
-            out.push_back(elementText(*child));
+    std::vector<const TiXmlElement*> level;
+    if (document && soapBody(*document))
+        level.push_back(soapBody(*document));
+    for (const std::string& part : split(p_path)) {
+        std::vector<const TiXmlElement*> next;
+        for (const TiXmlElement* parent : level) {
+            for (const TiXmlElement* child = parent->FirstChildElement(); child; child = child->NextSiblingElement()) {
+                if (localOf(*child) == part)
+                    next.push_back(child);
+            }
+        }
+        level.swap(next);
     }
+    std::vector<std::string> out;
+    for (const TiXmlElement* element : level)
+        out.push_back(elementText(*element));
     return out;
 }
 
@@ -148,7 +152,7 @@ std::string securityHeader(const Token& p_token)
         RAND_bytes(reinterpret_cast<unsigned char*>(&nonce[0]), 16);
     }
     const std::string created = p_token.created.empty() ? isoTime(kNow) : p_token.created;
-    return "<Security s:mustUnderstand=\"1\" "
+    return "<Security xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\" s:mustUnderstand=\"1\" "
            "xmlns=\"http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd\">"
            "<UsernameToken><Username>" +
            p_token.user + "</Username><Password Type=\"" + p_token.passwordType + "\">" +

@@ -36,7 +36,7 @@ struct Reply {
     const TiXmlElement* at(const std::string& p_path) const;
     // Its text; "<absent>" if there is no such element.
     std::string text(const std::string& p_path) const;
-    // The texts of every element at the path (repeated last segment).
+    // The texts of every element at the path, any segment repeated.
     std::vector<std::string> texts(const std::string& p_path) const;
     bool ok() const { return status == 200 && !isFault(); }
     bool isFault() const { return at("Fault") != nullptr; }

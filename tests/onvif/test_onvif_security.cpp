@@ -1,0 +1,230 @@
+// WS-Security as an ONVIF device checks it: the digest, the freshness of
+// Created, replayed nonces, what answers without a token, and the users
+// file that only its owner may read.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "OnvifTestClient.h"
+#include "sensorcontroller/onvif/OnvifUsers.h"
+
+using namespace onviftest;
+using namespace sensortest;
+
+namespace {
+
+const char kNotAuthorized[] = "env:Sender/ter:NotAuthorized";
+const char kDigestType[] = "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-username-token-profile-1.0#PasswordDigest";
+
+class SecurityTest : public OnvifTest {
+protected:
+    Reply getSettings(const Token& p_token)
+    {
+        return m_client->call(kImagingPath, imagingOperation("GetImagingSettings"), p_token);
+    }
+    static Token withCreated(long long p_nSeconds)
+    {
+        Token token;
+        token.created = isoTime(p_nSeconds);
+        return token;
+    }
+};
+
+TEST_F(SecurityTest, OnlyAFreshTokenOfAKnownUserWithTheRightDigestIsAccepted)
+{
+    struct Case {
+        const char* name;
+        Token token;
+        bool accepted;
+        const char* why;  // in the host's note
+    };
+    Token wrongPassword;
+    wrongPassword.password = "wrong horse";
+    Token unknownUser;
+    unknownUser.user = "intruder";
+    Token plainText;
+    plainText.passwordType =
+        "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-username-token-profile-1.0#PasswordText";
+    Token zoned;
+    zoned.created = "2024-05-01T14:00:00+02:00";
+    Token whole;
+    whole.created = "2024-05-01T12:00:00Z";
+    Token garbage;
+    garbage.created = "yesterday";
+    const Case cases[] = {
+        {"right", Token(), true, ""},
+        {"wrong password", wrongPassword, false, "wrong password digest"},
+        {"unknown user", unknownUser, false, "unknown user 'intruder'"},
+        {"password in the clear", plainText, false, "only PasswordDigest"},
+        {"another zone", zoned, true, ""},
+        {"whole seconds", whole, true, ""},
+        {"not a time", garbage, false, "Created"},
+        {"just fresh", withCreated(kNow - 300), true, ""},
+        {"stale", withCreated(kNow - 301), false, "more than 300 s"},
+        {"from the future", withCreated(kNow + 301), false, "more than 300 s"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const Reply reply = getSettings(k.token);
+        if (k.accepted) {
+            EXPECT_TRUE(reply.ok()) << reply.body;
+            continue;
+        }
+        EXPECT_EQ(400, reply.status);
+        EXPECT_EQ(kNotAuthorized, reply.faultCodes());
+        EXPECT_NE(std::string::npos, reply.note.find(k.why)) << reply.note;
+        // Neither the password nor a hint of what was wrong goes to the client.
+        EXPECT_EQ(std::string::npos, reply.note.find(k.token.password));
+        EXPECT_EQ("Sender not authorized", reply.text("Fault/Reason/Text"));
+    }
+}
+
+TEST_F(SecurityTest, ATokenWithoutItsPartsIsRefused)
+{
+    const std::string parts[] = {
+        "<Username>admin</Username><Password Type=\"" + std::string(kDigestType) + "\">AAAA</Password>",
+        "<Username>admin</Username><Nonce>AAAAAAAAAAAAAAAAAAAAAA==</Nonce><Created>2024-05-01T12:00:00Z</Created>",
+        "<Username>admin</Username><Password Type=\"" + std::string(kDigestType) +
+            "\">AAAA</Password><Nonce>!!</Nonce><Created>2024-05-01T12:00:00Z</Created>",
+    };
+    for (const std::string& part : parts) {
+        SCOPED_TRACE(part);
+        const std::string header =
+            "<Security xmlns=\"http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd\">"
+            "<UsernameToken>" +
+            part + "</UsernameToken></Security>";
+        const Reply reply = m_client->post(kImagingPath, envelopeWith(header, imagingOperation("GetImagingSettings")));
+        EXPECT_EQ(kNotAuthorized, reply.faultCodes());
+    }
+    EXPECT_EQ(kNotAuthorized, m_client->callAnonymous(kImagingPath, imagingOperation("GetImagingSettings")).faultCodes());
+}
+
+TEST_F(SecurityTest, ANonceIsAcceptedOnce)
+{
+    Token token;
+    token.nonce = "sixteen bytes!!!";
+    EXPECT_TRUE(getSettings(token).ok());
+    const Reply replayed = getSettings(token);
+    EXPECT_EQ(kNotAuthorized, replayed.faultCodes());
+    EXPECT_NE(std::string::npos, replayed.note.find("nonce already used")) << replayed.note;
+    // Once the nonce is forgotten, its token is too old to pass anyway.
+    m_client->now = kNow + 301;
+    EXPECT_EQ(kNotAuthorized, getSettings(token).faultCodes());
+}
+
+TEST_F(SecurityTest, AFullNonceMemoryRefusesUntilNoncesGrowStale)
+{
+    sensoronvif::OnvifSetup setup = setupFor(*m_h);
+    setup.limits.nonceCapacity = 2;
+    sensoronvif::OnvifDevice device(setup);
+    OnvifTestClient client(device);
+    const std::string operation = imagingOperation("GetStatus");
+    EXPECT_TRUE(client.call(kImagingPath, operation).ok());
+    EXPECT_TRUE(client.call(kImagingPath, operation).ok());
+    // Forgetting a fresh nonce would let its token be replayed.
+    EXPECT_EQ(kNotAuthorized, client.call(kImagingPath, operation).faultCodes());
+    client.now = kNow + 301;
+    EXPECT_TRUE(client.call(kImagingPath, operation, withCreated(kNow + 301)).ok());
+}
+
+TEST_F(SecurityTest, OnlyWhatTheStandardAllowsAnswersWithoutAToken)
+{
+    struct Case {
+        const char* path;
+        const char* operation;
+        bool open;
+    };
+    const Case cases[] = {
+        {kDevicePath, "<tds:GetSystemDateAndTime/>", true},
+        {kDevicePath, "<tds:GetCapabilities/>", true},
+        {kDevicePath, "<tds:GetServices><tds:IncludeCapability>false</tds:IncludeCapability></tds:GetServices>", true},
+        {kImagingPath, "<timg:GetServiceCapabilities/>", true},
+        {kDevicePath, "<tds:GetDeviceInformation/>", false},
+        {kMediaPath, "<trt:GetProfiles/>", false},
+        {kMediaPath, "<trt:GetVideoSources/>", false},
+        {kImagingPath, "<timg:GetPresets><timg:VideoSourceToken>VideoSource_1</timg:VideoSourceToken></timg:GetPresets>",
+         false},
+        {kImagingPath, "<timg:Stop><timg:VideoSourceToken>VideoSource_1</timg:VideoSourceToken></timg:Stop>", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.operation);
+        const Reply anonymous = m_client->callAnonymous(k.path, k.operation);
+        if (k.open)
+            EXPECT_TRUE(anonymous.ok()) << anonymous.body;
+        else
+            EXPECT_EQ(kNotAuthorized, anonymous.faultCodes());
+        EXPECT_TRUE(m_client->call(k.path, k.operation).ok());
+    }
+    EXPECT_EQ(0u, processorCalls());
+}
+
+TEST_F(SecurityTest, WithoutUsersNothingIsAuthorized)
+{
+    sensoronvif::OnvifSetup setup = setupFor(*m_h);
+    setup.users = sensoronvif::OnvifUsers();
+    sensoronvif::OnvifDevice device(setup);
+    OnvifTestClient client(device);
+    EXPECT_EQ(kNotAuthorized, client.call(kImagingPath, imagingOperation("GetImagingSettings")).faultCodes());
+    EXPECT_TRUE(client.callAnonymous(kDevicePath, "<tds:GetSystemDateAndTime/>").ok());
+}
+
+TEST(OnvifUsersFile, OnlyAPrivateWellFormedFileIsLoaded)
+{
+    TestRoot root;
+    struct Case {
+        const char* name;
+        std::string content;
+        mode_t mode;
+        const char* error;  // empty: loads
+        size_t users;
+    };
+    const Case cases[] = {
+        {"one user", "admin:S3cret-pw\n", 0600, "", 1},
+        {"comments, blanks, colons in passwords, CRLF",
+         "# users\n\nadmin:a:b\r\noperator:S3cret-pw\n", 0600, "", 2},
+        {"group may read", "admin:S3cret-pw\n", 0640, "group or others", 0},
+        {"others may read", "admin:S3cret-pw\n", 0604, "group or others", 0},
+        {"group may write", "admin:S3cret-pw\n", 0620, "group or others", 0},
+        {"no colon", "admin S3cret-pw\n", 0600, ":1: no ':'", 0},
+        {"listed twice", "admin:x\nadmin:S3cret-pw\n", 0600, ":2: user 'admin' is listed twice", 0},
+        {"bad name", "ad min:S3cret-pw\n", 0600, ":1: a user name has only", 0},
+        {"empty password", "admin:\n", 0600, ":1: a password has 1 to 64", 0},
+        {"control character", "admin:S3cret\tpw\n", 0600, ":1: a password has only printable", 0},
+        {"too large", std::string(70 * 1024, '#'), 0600, "larger than", 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        root.write("/etc/onvif-users", k.content);
+        const std::string path = root.path("/etc/onvif-users");
+        ASSERT_EQ(0, chmod(path.c_str(), k.mode));
+        sensoronvif::OnvifUsers users;
+        std::string error;
+        ASSERT_TRUE(users.add("previous", "kept", error));
+        const bool loaded = users.loadFile(path, error);
+        EXPECT_EQ(k.error[0] == '\0', loaded) << error;
+        if (loaded) {
+            EXPECT_EQ(k.users, users.size());
+            EXPECT_EQ(nullptr, users.passwordOf("previous"));
+        } else {
+            EXPECT_NE(std::string::npos, error.find(k.error)) << error;
+            EXPECT_EQ(std::string::npos, error.find("S3cret")) << error;
+            // A refused file leaves the table as it was.
+            ASSERT_NE(nullptr, users.passwordOf("previous"));
+            EXPECT_EQ("kept", *users.passwordOf("previous"));
+        }
+    }
+    sensoronvif::OnvifUsers users;
+    std::string error;
+    root.write("/etc/onvif-users", "# users\n\nadmin:a:b\r\n");
+    chmod(root.path("/etc/onvif-users").c_str(), 0600);
+    ASSERT_TRUE(users.loadFile(root.path("/etc/onvif-users"), error));
+    EXPECT_EQ("a:b", *users.passwordOf("admin"));
+    EXPECT_FALSE(users.loadFile(root.path("/etc"), error));
+    EXPECT_NE(std::string::npos, error.find("not a regular file")) << error;
+    EXPECT_FALSE(users.loadFile(root.path("/etc/none"), error));
+    EXPECT_NE(std::string::npos, error.find("/etc/none")) << error;
+}
+
+}  // namespace
