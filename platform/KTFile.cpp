@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "powercut/FileEvents.h"
 #include "sensorcontroller/platform/SensorRoot.h"
 
 namespace {
@@ -23,6 +24,8 @@ std::string folderOf(const std::string& p_strPath)
 // A rename is only durable once the folder entry itself reached the device.
 bool syncFolder(const std::string& p_strFolder)
 {
+    if (!powercut::syncingFolder(p_strFolder))
+        return false;
     const int fd = ::open(p_strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -42,7 +45,7 @@ KTFile::~KTFile()
 
 bool KTFile::open(const std::string& p_strPath, int p_nMode)
 {
-    if (m_pFile || p_strPath.empty())
+    if (m_pFile || p_strPath.empty() || !powercut::machineOn())
         return false;
     const bool wantRead = (p_nMode & modeRead) != 0;
     const bool wantWrite = (p_nMode & modeWrite) != 0;
@@ -78,9 +81,13 @@ bool KTFile::open(const std::string& p_strPath, int p_nMode)
         }
     }
 
-    const int fd = ::open(target.c_str(), flags, 0644);
-    if (fd < 0)
+    if (wantWrite && !powercut::openingForWrite(this, target, (flags & O_TRUNC) != 0, append))
         return false;
+    const int fd = ::open(target.c_str(), flags, 0644);
+    if (fd < 0) {
+        powercut::closed(this);
+        return false;
+    }
     // A folder opens for reading on Linux but is no byte file: refuse it here
     // rather than fail later at the first read.
     struct stat opened;
@@ -96,8 +103,11 @@ bool KTFile::open(const std::string& p_strPath, int p_nMode)
     FILE* file = fdopen(fd, stdioMode);
     if (!file) {
         ::close(fd);
-        if (replace)
+        if (replace) {
+            powercut::unlinking(target);
             unlink(target.c_str());
+        }
+        powercut::closed(this);
         return false;
     }
     m_pFile = file;
@@ -148,6 +158,10 @@ int KTFile::write(const void* p_pBuf, u32 p_nCount)
     }
     if (p_nCount == 0)
         return 0;
+    if (!powercut::writing(this, p_pBuf, p_nCount)) {
+        m_bFailed = true;
+        return -1;
+    }
     const size_t n = fwrite(p_pBuf, 1, p_nCount, m_pFile);
     if (n != p_nCount) {
         // Part of the data is lost: the file as a whole is now wrong.
@@ -208,19 +222,22 @@ bool KTFile::close()
         // The old file is replaced only by a complete copy that reached the device.
         if (ok && fflush(file) != 0)
             ok = false;
-        if (ok && fsync(fileno(file)) != 0)
+        if (ok && (!powercut::syncing(this) || fsync(fileno(file)) != 0))
             ok = false;
         if (fclose(file) != 0)
             ok = false;
-        if (ok && rename(m_strTmpPath.c_str(), m_strPath.c_str()) != 0)
+        if (ok && (!powercut::renaming(m_strTmpPath, m_strPath) ||
+                   rename(m_strTmpPath.c_str(), m_strPath.c_str()) != 0))
             ok = false;
         if (!ok) {
+            powercut::unlinking(m_strTmpPath);
             unlink(m_strTmpPath.c_str());
         } else if (!syncFolder(folderOf(m_strPath))) {
             // The new content is in place but its name may not survive a power loss.
             ok = false;
         }
     }
+    powercut::closed(this);
     m_nMode = 0;
     m_bFailed = false;
     m_strPath.clear();

@@ -1,6 +1,7 @@
 // Merging the UI style with the diversity entries that fit this module.
 
 #include <errno.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include "SensorPaths.h"
 #include "diagnostics.h"
 #include "sensorcontroller/ISensorController.h"
+#include "sensorcontroller/platform/KTFile.h"
 #include "sensorcontroller/platform/KTMutex.h"
 #include "sensorcontroller/platform/SensorRoot.h"
 #include "sensorcontroller/platform/StringHandler.h"
@@ -122,6 +124,19 @@ bool reloadStyle(char** ui_style, const char* p_szFileName)
     return loadFromFile(p_szFileName, *ui_style, static_cast<INT64>(nLength)) > 0;
 }
 
+// The merge file holds the printed style and is replaced whole, like every
+// file the system writes: a power cut leaves the old text or the new.
+bool saveMergeFile(const std::string& p_strText)
+{
+    KTFile file;
+    if (!file.open(SENSOR_MERGE_STYLE_FILE, KTFile::modeWrite | KTFile::modeTruncate | KTFile::modeReplace))
+        return false;
+    const bool bWritten = p_strText.size() <= static_cast<size_t>(INT_MAX) &&
+                          static_cast<int>(p_strText.size()) ==
+                              file.write(p_strText.data(), static_cast<u32>(p_strText.size()));
+    return file.close() && bWritten;
+}
+
 // Used only when the merge file cannot be written: the style gets the text
 // the file would have held.
 void storeStyle(char** ui_style, const std::string& p_strText)
@@ -165,9 +180,8 @@ int mergeStyle(ModuleConfig* moduleConfig, char** ui_style, char* ui_styleDivers
     SENSOR_INFO_COLOUR(SENSOR_COLOUR_MAGENTA, "%s\n", strMerged.c_str());
 
     KTMutexManager guard(mergeFileMutex(), __FILE__, __LINE__);
-    std::string strMergeFile = resolvePath(SENSOR_MERGE_STYLE_FILE);
-    makeParentFolders(strMergeFile);
-    if (!SENSOR_CHECK_TEXT_BARE(doc_style.SaveFile(strMergeFile.c_str()), "doc_style.SaveFile(\"/tmp/merge_style.xml\")")) {
+    makeParentFolders(resolvePath(SENSOR_MERGE_STYLE_FILE));
+    if (!SENSOR_CHECK_TEXT_BARE(saveMergeFile(strMerged), "doc_style.SaveFile(\"/tmp/merge_style.xml\")")) {
         storeStyle(ui_style, strMerged);
         return KTS_SUCCESS;
     }
