@@ -61,7 +61,7 @@ protected:
     };
 
     // Cuts the power at every event of the sequence under every rule and
-    // checks the file; every distinct state of the folder is started once.
+    // checks the file; each distinct outcome is started once.
     void cutEverywhere(const Sequence& seq)
     {
         const std::string tmp = seq.file + ".tmp";
@@ -102,7 +102,8 @@ protected:
                     ASSERT_TRUE(root().exists(seq.file));
                     const std::string survived = root().read(seq.file);
                     EXPECT_TRUE(survived == seq.before || survived == after) << survived.size() << " bytes";
-                    const std::string state = survived + "|" + (root().exists(tmp) ? root().read(tmp) : "no tmp");
+                    // A start reads the file, never the temporary one; the next save empties that.
+                    const std::string state = survived + (root().exists(tmp) ? "|tmp" : "");
                     if (started.insert(state).second)
                         startAgain();
                 }
