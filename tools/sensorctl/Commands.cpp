@@ -251,19 +251,26 @@ Result runSet(Session& session, const CommandArgs& args)
             result.data["refused"] = settingJson(names, a.setting, a.value);
             break;
         }
-        // What the processor kept, where the value reached it.
+        // What was kept: a handler may record another value than the one
+        // asked (WDR where it is not offered), and the processor may
+        // correct what reached it.
         s32 taken = a.value;
         std::string note;
+        int recorded = 0;
+        if (controller.getParameter(static_cast<int>(a.setting.key), recorded) && recorded != a.value) {
+            taken = recorded;
+            note = "asked " + std::to_string(a.value) + "; the library kept " + std::to_string(recorded);
+        }
         u32 command = a.setting.map ? a.setting.map->command : 0;
         bool sent = std::any_of(calls.begin(), calls.end(), [&](const CallEvent& call) {
             return call.kind == CallEvent::Kind::Processor && call.option == IA_CMD_OPT_SET &&
                    static_cast<u32>(call.command) == command && call.result == 0;
         });
         int readBack = 0;
-        if (sent && controller.doIaCmd(command, IA_CMD_OPT_GET, &readBack) == 0 && readBack != a.value) {
+        if (sent && controller.doIaCmd(command, IA_CMD_OPT_GET, &readBack) == 0 && readBack != taken) {
+            note = "asked " + std::to_string(a.value) + "; the processor took " + std::to_string(readBack);
             taken = readBack;
-            note = "asked " + std::to_string(a.value) + "; the processor corrected it";
-        } else if (a.hadBefore && a.before == a.value) {
+        } else if (note.empty() && a.hadBefore && a.before == a.value) {
             note = "unchanged";
         }
         result.table.add({a.setting.name(), std::to_string(a.setting.key), valueText(names, a.setting, taken), note});

@@ -295,3 +295,63 @@ TEST(SensorctlBadInput, StateEditedByHandIsRefusedAsItIs)
 }
 
 }  // namespace
+
+namespace {
+
+// Every setting of every profile's page, set and read back by its name in
+// one shell: the names, the page's values and the processor agree.
+TEST(SensorctlShell, ReadsAndChangesEverySettingOfEveryProfileByName)
+{
+    for (const char* profile : {"box", "dome", "thermal", "lpr"}) {
+        SCOPED_TRACE(profile);
+        ToolHome home;
+        json style = parsed(home.run({"--profile", profile, "--json", "style"}));
+        std::string script;
+        size_t count = 0;
+        for (const json& tab : style["tabs"]) {
+            for (const json& setting : tab["settings"]) {
+                ASSERT_FALSE(setting["name"].is_null()) << "no name for key " << setting["key"];
+                // A note is text on the page, not a setting.
+                if (setting["type"] == "note")
+                    continue;
+                std::string name = setting["name"];
+                // Another value than the default where the page offers one.
+                int value = setting["default"];
+                if (setting.contains("items") && setting["items"].size() > 1)
+                    value = setting["items"].back()["value"];
+                else if (setting.contains("max"))
+                    value = setting["max"];
+                script += "set --json " + name + "=" + std::to_string(value) + "\n";
+                script += "get --json " + name + "\n";
+                ++count;
+            }
+        }
+        ASSERT_GT(count, 20u);
+        ToolResult run = home.run({"--profile", profile, "shell"}, script);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, 0);
+
+        // Each set answers what was kept, and get reads that back.
+        std::istringstream out(run.out);
+        std::vector<std::string> changedByTheLibrary;
+        size_t pairs = 0;
+        while ((out >> std::ws) && out.peek() != EOF) {
+            json set, got;
+            out >> set >> got;
+            ASSERT_TRUE(set.contains("applied")) << set.dump();
+            const json& applied = set["applied"][0];
+            EXPECT_EQ(got[0]["value"], applied["value"]) << applied["name"];
+            if (applied["value"] != applied["requested"])
+                changedByTheLibrary.push_back(applied["name"]);
+            ++pairs;
+        }
+        EXPECT_EQ(pairs, count);
+        // The dome streams at 60 fps, where wide dynamic range is not offered.
+        std::vector<std::string> expected;
+        if (std::string(profile) == "dome")
+            expected = {"wdr_mode"};
+        EXPECT_EQ(changedByTheLibrary, expected);
+    }
+}
+
+}  // namespace
