@@ -36,6 +36,48 @@ void writePreset(XmlWriter& p_out, const SchemePreset& p_preset)
     p_out.leaf("timg:Name", p_preset.name).end();
 }
 
+// A reading: what the channel writes, in the response element (and the
+// element inside it, if any).
+template <typename Write>
+bool answer(Exchange& p_exchange, const char* p_szResponse, const char* p_szInner, Write p_write)
+{
+    ImagingChannel* channel = sourceOf(p_exchange);
+    if (!channel)
+        return false;
+    std::lock_guard<std::mutex> lock(channel->mutex());
+    p_exchange.body.start(p_szResponse);
+    if (p_szInner)
+        p_exchange.body.start(p_szInner);
+    p_write(*channel, p_exchange.body);
+    if (p_szInner)
+        p_exchange.body.end();
+    p_exchange.body.end();
+    return true;
+}
+
+// An action: done by the channel, answered by an empty response element.
+template <typename Act>
+bool act(Exchange& p_exchange, const char* p_szResponse, Act p_act)
+{
+    ImagingChannel* channel = sourceOf(p_exchange);
+    if (!channel)
+        return false;
+    std::lock_guard<std::mutex> lock(channel->mutex());
+    if (!p_act(*channel, p_exchange.fault))
+        return false;
+    p_exchange.body.start(p_szResponse).end();
+    return true;
+}
+
+// A parameter an action cannot go without.
+const TiXmlElement* required(Exchange& p_exchange, const char* p_szName)
+{
+    const TiXmlElement* element = childNamed(p_exchange.request, p_szName);
+    if (!element)
+        p_exchange.fail(senderFault("ter:InvalidArgs", nullptr, std::string(p_szName) + " is missing"));
+    return element;
+}
+
 }  // namespace
 
 void writeImagingServiceCapabilities(const Exchange& p_exchange, XmlWriter& p_out)
@@ -62,139 +104,84 @@ bool getImagingServiceCapabilities(Exchange& p_exchange)
 
 bool getImagingSettings(Exchange& p_exchange)
 {
-    ImagingChannel* channel = sourceOf(p_exchange);
-    if (!channel)
-        return false;
-    std::lock_guard<std::mutex> lock(channel->mutex());
-    p_exchange.body.start("timg:GetImagingSettingsResponse").start("timg:ImagingSettings");
-    channel->writeSettings(p_exchange.body);
-    p_exchange.body.end().end();
-    return true;
+    return answer(p_exchange, "timg:GetImagingSettingsResponse", "timg:ImagingSettings",
+                  [](const ImagingChannel& p_channel, XmlWriter& p_out) { p_channel.writeSettings(p_out); });
 }
 
 bool setImagingSettings(Exchange& p_exchange)
 {
-    ImagingChannel* channel = sourceOf(p_exchange);
-    if (!channel)
-        return false;
-    const TiXmlElement* settings = childNamed(p_exchange.request, "ImagingSettings");
+    const TiXmlElement* settings = required(p_exchange, "ImagingSettings");
     if (!settings)
-        return p_exchange.fail(senderFault("ter:InvalidArgs", nullptr, "ImagingSettings is missing"));
+        return false;
     // ONVIF treats settings as persistent unless the client says otherwise.
     bool bPersist = true;
     const TiXmlElement* persistence = childNamed(p_exchange.request, "ForcePersistence");
     if (persistence && !parseXsdBoolean(textOf(*persistence), bPersist))
         return p_exchange.fail(senderFault("ter:InvalidArgVal", nullptr, "ForcePersistence is true or false"));
-    std::lock_guard<std::mutex> lock(channel->mutex());
-    if (!channel->applySettings(*settings, bPersist, p_exchange.fault))
-        return false;
-    p_exchange.body.start("timg:SetImagingSettingsResponse").end();
-    return true;
+    return act(p_exchange, "timg:SetImagingSettingsResponse", [&](ImagingChannel& p_channel, Fault& p_fault) {
+        return p_channel.applySettings(*settings, bPersist, p_fault);
+    });
 }
 
 bool getImagingOptions(Exchange& p_exchange)
 {
-    ImagingChannel* channel = sourceOf(p_exchange);
-    if (!channel)
-        return false;
-    std::lock_guard<std::mutex> lock(channel->mutex());
-    p_exchange.body.start("timg:GetOptionsResponse").start("timg:ImagingOptions");
-    channel->writeOptions(p_exchange.body);
-    p_exchange.body.end().end();
-    return true;
+    return answer(p_exchange, "timg:GetOptionsResponse", "timg:ImagingOptions",
+                  [](const ImagingChannel& p_channel, XmlWriter& p_out) { p_channel.writeOptions(p_out); });
 }
 
 bool getMoveOptions(Exchange& p_exchange)
 {
-    ImagingChannel* channel = sourceOf(p_exchange);
-    if (!channel)
-        return false;
-    std::lock_guard<std::mutex> lock(channel->mutex());
-    p_exchange.body.start("timg:GetMoveOptionsResponse").start("timg:MoveOptions");
-    channel->writeMoveOptions(p_exchange.body);
-    p_exchange.body.end().end();
-    return true;
+    return answer(p_exchange, "timg:GetMoveOptionsResponse", "timg:MoveOptions",
+                  [](const ImagingChannel& p_channel, XmlWriter& p_out) { p_channel.writeMoveOptions(p_out); });
 }
 
 bool moveFocus(Exchange& p_exchange)
 {
-    ImagingChannel* channel = sourceOf(p_exchange);
-    if (!channel)
-        return false;
-    const TiXmlElement* focus = childNamed(p_exchange.request, "Focus");
+    const TiXmlElement* focus = required(p_exchange, "Focus");
     if (!focus)
-        return p_exchange.fail(senderFault("ter:InvalidArgs", nullptr, "Focus is missing"));
-    std::lock_guard<std::mutex> lock(channel->mutex());
-    if (!channel->move(*focus, p_exchange.fault))
         return false;
-    p_exchange.body.start("timg:MoveResponse").end();
-    return true;
+    return act(p_exchange, "timg:MoveResponse",
+               [&](ImagingChannel& p_channel, Fault& p_fault) { return p_channel.move(*focus, p_fault); });
 }
 
 bool stopFocus(Exchange& p_exchange)
 {
-    ImagingChannel* channel = sourceOf(p_exchange);
-    if (!channel)
-        return false;
-    std::lock_guard<std::mutex> lock(channel->mutex());
-    if (!channel->stop(p_exchange.fault))
-        return false;
-    p_exchange.body.start("timg:StopResponse").end();
-    return true;
+    return act(p_exchange, "timg:StopResponse",
+               [](ImagingChannel& p_channel, Fault& p_fault) { return p_channel.stop(p_fault); });
 }
 
 bool getImagingStatus(Exchange& p_exchange)
 {
-    ImagingChannel* channel = sourceOf(p_exchange);
-    if (!channel)
-        return false;
-    std::lock_guard<std::mutex> lock(channel->mutex());
-    p_exchange.body.start("timg:GetStatusResponse").start("timg:Status");
-    channel->writeStatus(p_exchange.body);
-    p_exchange.body.end().end();
-    return true;
+    return answer(p_exchange, "timg:GetStatusResponse", "timg:Status",
+                  [](const ImagingChannel& p_channel, XmlWriter& p_out) { p_channel.writeStatus(p_out); });
 }
 
 bool getPresets(Exchange& p_exchange)
 {
-    ImagingChannel* channel = sourceOf(p_exchange);
-    if (!channel)
-        return false;
-    std::lock_guard<std::mutex> lock(channel->mutex());
-    p_exchange.body.start("timg:GetPresetsResponse");
-    for (const SchemePreset& preset : channel->presets())
-        writePreset(p_exchange.body, preset);
-    p_exchange.body.end();
-    return true;
+    return answer(p_exchange, "timg:GetPresetsResponse", nullptr, [](const ImagingChannel& p_channel, XmlWriter& p_out) {
+        for (const SchemePreset& preset : p_channel.presets())
+            writePreset(p_out, preset);
+    });
 }
 
 bool getCurrentPreset(Exchange& p_exchange)
 {
-    ImagingChannel* channel = sourceOf(p_exchange);
-    if (!channel)
-        return false;
-    std::lock_guard<std::mutex> lock(channel->mutex());
-    p_exchange.body.start("timg:GetCurrentPresetResponse");
-    SchemePreset preset;
-    if (channel->currentPreset(preset))
-        writePreset(p_exchange.body, preset);
-    p_exchange.body.end();
-    return true;
+    return answer(p_exchange, "timg:GetCurrentPresetResponse", nullptr,
+                  [](const ImagingChannel& p_channel, XmlWriter& p_out) {
+                      SchemePreset preset;
+                      if (p_channel.currentPreset(preset))
+                          writePreset(p_out, preset);
+                  });
 }
 
 bool setCurrentPreset(Exchange& p_exchange)
 {
-    ImagingChannel* channel = sourceOf(p_exchange);
-    if (!channel)
-        return false;
-    const TiXmlElement* token = childNamed(p_exchange.request, "PresetToken");
+    const TiXmlElement* token = required(p_exchange, "PresetToken");
     if (!token)
-        return p_exchange.fail(senderFault("ter:InvalidArgs", nullptr, "PresetToken is missing"));
-    std::lock_guard<std::mutex> lock(channel->mutex());
-    if (!channel->selectPreset(textOf(*token), p_exchange.fault))
         return false;
-    p_exchange.body.start("timg:SetCurrentPresetResponse").end();
-    return true;
+    return act(p_exchange, "timg:SetCurrentPresetResponse", [&](ImagingChannel& p_channel, Fault& p_fault) {
+        return p_channel.selectPreset(textOf(*token), p_fault);
+    });
 }
 
 }  // namespace sensoronvif

@@ -3,7 +3,7 @@
 // of the three services.
 #include "sensorcontroller/onvif/OnvifDevice.h"
 
-#include <string.h>
+#include <stdlib.h>
 
 #include <tinyxml.h>
 
