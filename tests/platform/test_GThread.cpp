@@ -182,3 +182,30 @@ TEST(QuorelTime, WaitOffAWorkerSleepsTheWholeDuration)
     EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(50));
     QuorelTime::wait(QuorelTime(-1, 0));  // nothing to wait for
 }
+
+namespace {
+std::atomic<int> g_longPasses{0};
+int countAndSleepLong()
+{
+    ++g_longPasses;
+    QuorelTime::wait(QuorelTime(60, 0));
+    return 0;
+}
+}  // namespace
+
+// The test hook cuts an hour's sleep on this thread to nothing (else the test
+// runs into its time-out) and leaves a worker's sleep whole: one pass only.
+TEST(QuorelTime, HostWaitHookCutsTheHostsSleepsButNotAWorkers)
+{
+    platformtest::Root root;
+    setenv("SENSOR_HOST_WAIT_US", "0", 1);
+    QuorelTime::wait(QuorelTime(3600, 0));
+
+    GThread thread(function<int>(&countAndSleepLong), "LongSleeper");
+    ASSERT_TRUE(thread.start());
+    ASSERT_TRUE(eventually([] { return g_longPasses.load() > 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(1, g_longPasses.load());
+    EXPECT_TRUE(thread.stop());
+    unsetenv("SENSOR_HOST_WAIT_US");
+}

@@ -12,6 +12,8 @@ public:
 
     // Sleeps for the duration. On a GThread's own thread the sleep ends early
     // when that thread is being stopped, so a stop never waits out a long sleep.
+    // On any other thread the test hook SENSOR_HOST_WAIT_US=N cuts it to at
+    // most N microseconds (see QuorelTime.cpp).
     static void wait(const QuorelTime& p_objTime);
 
 private:
