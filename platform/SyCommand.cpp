@@ -1,8 +1,8 @@
 #include "sensorcontroller/platform/SyCommand.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -13,6 +13,9 @@
 #include "sensorcontroller/platform/SensorRoot.h"
 
 namespace {
+
+// The longest pause between two looks at a command that has a time-out.
+const long kLongestPollMs = 10;
 
 long long nowMilliseconds()
 {
@@ -50,54 +53,36 @@ int sy_system(const char* p_szCommand, int p_nTimeoutSec)
         return -1;
     const std::string command = resolveCommand(p_szCommand);
 
-    // The child reports a failed exec through this pipe; a successful exec
-    // closes it unwritten.
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0)
-        return -1;
-
-    // Everything the child touches is prepared before fork: after it, only
-    // async-signal-safe calls are allowed.
+    // posix_spawn rather than fork: a host process can be large (and under
+    // the sanitizers it is), and copying its page tables for every command
+    // costs far more than the command. The child gets a process group of its
+    // own, so that a time-out can kill the command's children too, and no
+    // blocked signals.
     char shell[] = "/bin/sh";
     char dashC[] = "-c";
     char* argv[] = {shell, dashC, const_cast<char*>(command.c_str()), nullptr};
+    posix_spawnattr_t attr;
+    if (posix_spawnattr_init(&attr) != 0)
+        return -1;
     sigset_t none;
     sigemptyset(&none);
-
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(report[0]);
-        close(report[1]);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setsigmask(&attr, &none);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, shell, nullptr, &attr, argv, environ);
+    posix_spawnattr_destroy(&attr);
+    if (spawned != 0)
         return -1;
-    }
-    if (pid == 0) {
-        // Own process group, so that a timeout can kill the command's children too.
-        setpgid(0, 0);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        execv(shell, argv);
-        const int err = errno;
-        ssize_t ignored = write(report[1], &err, sizeof(err));
-        (void)ignored;
-        _exit(127);
-    }
-    setpgid(pid, pid);  // also here: the parent may kill before the child ran
-    close(report[1]);
-    int execErr = 0;
-    ssize_t got;
-    do {
-        got = read(report[0], &execErr, sizeof(execErr));
-    } while (got < 0 && errno == EINTR);
-    close(report[0]);
-    if (got > 0) {
-        reap(pid);
-        return -1;
-    }
 
     int status = 0;
     if (p_nTimeoutSec <= 0) {
         status = reap(pid);
     } else {
         const long long deadline = nowMilliseconds() + static_cast<long long>(p_nTimeoutSec) * 1000LL;
+        // Most commands end within milliseconds: the polls start short and
+        // grow to the longest pause, so a quick command is not held back.
+        long pauseMs = 1;
         for (;;) {
             const pid_t r = waitpid(pid, &status, WNOHANG);
             if (r == pid)
@@ -109,7 +94,9 @@ int sy_system(const char* p_szCommand, int p_nTimeoutSec)
                 reap(pid);
                 return -1;
             }
-            sleepMilliseconds(10);
+            sleepMilliseconds(pauseMs);
+            if (pauseMs < kLongestPollMs)
+                pauseMs = pauseMs * 2 < kLongestPollMs ? pauseMs * 2 : kLongestPollMs;
         }
     }
     if (status == -1 || !WIFEXITED(status))
