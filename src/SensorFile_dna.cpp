@@ -10,6 +10,7 @@
 #include <tinyxml.h>
 
 #include "TableLookup.h"
+#include "XmlText.h"
 #include "diagnostics.h"
 #include "sensorcontroller/ISensorController.h"
 #include "sensorcontroller/ia_ioctrl.h"
@@ -162,7 +163,7 @@ int getDnaStyle(int p_channelID, const char* szStyle, std::string& out, bool p_b
     SENSOR_CHECK_BARE(KTS_SUCCESS == ia_ioctrl_v2(p_channelID-1, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, (void*)(&dnaCmdList)));
 
     TiXmlDocument objStyleXmlDoc;
-    objStyleXmlDoc.Parse(szStyle ? szStyle : "", 0, TIXML_ENCODING_UTF8);
+    parseXmlText(objStyleXmlDoc, szStyle);
     if (!SENSOR_CHECK_TEXT_BARE(!objStyleXmlDoc.Error(), "objStyleXmlDoc.LoadMem(szStyle, TIXML_ENCODING_UTF8)"))
         objStyleXmlDoc.Clear();
 

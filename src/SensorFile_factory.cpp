@@ -7,6 +7,7 @@
 
 #include <tinyxml.h>
 
+#include "XmlText.h"
 #include "diagnostics.h"
 #include "sensorcontroller/ISensorController.h"
 
@@ -21,7 +22,7 @@ int getFctData(int p_channelID, char* p_szStyle, KeyVal* p_pKeyVal, u32* p_pnKey
     SENSOR_CHECK_BARE(KTS_SUCCESS == getDnaStyle(p_channelID,p_szStyle, strDnaStyle,p_bShowWDRFalg));
 
     TiXmlDocument objDnaStyleDoc;
-    objDnaStyleDoc.Parse(strDnaStyle.c_str(), 0, TIXML_ENCODING_UTF8);
+    parseXmlText(objDnaStyleDoc, strDnaStyle.c_str());
     if (!SENSOR_CHECK_TEXT_BARE(!objDnaStyleDoc.Error(), "objDnaStyleDoc.LoadMem(strDnaStyle.c_str(), TIXML_ENCODING_UTF8)"))
         return KTS_SUCCESS;
 

@@ -12,6 +12,7 @@
 #include <tinyxml.h>
 
 #include "SensorPaths.h"
+#include "XmlText.h"
 #include "diagnostics.h"
 #include "sensorcontroller/ISensorController.h"
 #include "sensorcontroller/platform/KTFile.h"
@@ -57,7 +58,7 @@ std::string printDocument(const TiXmlDocument& p_objDoc)
 // document (the parser keeps what it read before the error otherwise).
 bool parseText(TiXmlDocument& p_objDoc, const char* p_szText)
 {
-    p_objDoc.Parse(p_szText ? p_szText : "", 0, TIXML_ENCODING_UTF8);
+    parseXmlText(p_objDoc, p_szText);
     if (!p_objDoc.Error())
         return true;
     p_objDoc.Clear();

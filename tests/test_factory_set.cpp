@@ -116,6 +116,17 @@ TEST_F(FactorySet, StyleThatDoesNotParseGivesNoRows)
                          "objDnaStyleDoc.LoadMem(strDnaStyle.c_str(), TIXML_ENCODING_UTF8)   ~~~Assertion failed."));
 }
 
+// The parser reads a multi-byte character whole even when the text ends
+// inside it: what lies behind the terminator must never become a row.
+TEST_F(FactorySet, TheStyleEndsAtItsTerminatorEvenInsideACharacter)
+{
+    ASSERT_TRUE(sim::setDynamicCmdList(0, {}));
+    const char text[] = "<s><p id=\"1\" value=\"1\"/>\xec\0x<p id=\"34\" value=\"7\"/></s>";
+    FactoryResult out = factory(std::string(text, sizeof(text) - 1));
+    EXPECT_EQ(Rows{}, out.rows);
+    EXPECT_EQ(1, countOf(out.output, "objStyleXmlDoc.LoadMem(szStyle, TIXML_ENCODING_UTF8)   ~~~Assertion failed."));
+}
+
 TEST_F(FactorySet, FullArrayStopsTheWalkAndIsReported)
 {
     ASSERT_TRUE(sim::setDynamicCmdList(0, {}));

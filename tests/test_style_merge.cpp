@@ -44,7 +44,9 @@ ModuleConfig moduleWithDetail(const std::string& detail)
 MergeResult merge(const std::string& detail, const std::string& style, const std::string& diversity)
 {
     ModuleConfig module = moduleWithDetail(detail);
-    char* szStyle = strdup(style.c_str());
+    // The whole text, zero bytes inside it included, as a host's block would hold it.
+    char* szStyle = static_cast<char*>(malloc(style.size() + 1));
+    memcpy(szStyle, style.c_str(), style.size() + 1);
     std::vector<char> div(diversity.begin(), diversity.end());
     div.push_back('\0');
     testing::internal::CaptureStdout();
@@ -206,6 +208,23 @@ TEST_F(StyleMerge, StyleThatDoesNotParseEndsEmpty)
                          "NULL != (tab_node = doc_style->RootElement()->FirstChildElement())   ~~~Assertion failed."));
     EXPECT_EQ(1, countOf(out.output,
                          "loadFromFile(\"/tmp/merge_style.xml\", *ui_style, file_len) > 0   ~~~Assertion failed."));
+}
+
+// The parser reads a multi-byte character whole even when the text ends
+// inside it: neither text may be read on past its terminator.
+TEST_F(StyleMerge, TextsEndAtTheirTerminatorEvenInsideACharacter)
+{
+    const char style[] = "<style><tab key=\"a\"/>\xec\0x<tab key=\"beyond\"/></style>";
+    const char diversity[] = "<e m=\"1\">\xec\0x<Delete tab_key=\"a\"/></e>";
+
+    MergeResult cutStyle = merge("(m=1)", std::string(style, sizeof(style) - 1), "");
+    EXPECT_EQ("", cutStyle.style);
+    EXPECT_EQ(1, countOf(cutStyle.output, "doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8)   ~~~Assertion failed."));
+
+    MergeResult cutDiversity = merge("(m=1)", kStyle, std::string(diversity, sizeof(diversity) - 1));
+    EXPECT_EQ((Keys{"a", "b", "c"}), tabKeys(cutDiversity.style));
+    EXPECT_EQ(1, countOf(cutDiversity.output,
+                         "doc_style_div.LoadMem(ui_styleDiversity, TIXML_ENCODING_UTF8)   ~~~Assertion failed."));
 }
 
 TEST_F(StyleMerge, StyleWithoutRootOrTabsIsReportedAndKept)

@@ -21,6 +21,13 @@ const char* const kDocument = R"xml(<?xml version="1.0" encoding="UTF-8"?>
 </moduleConfigs>
 )xml";
 
+// A text with the zero bytes inside it.
+template <size_t N>
+std::string withZeros(const char (&text)[N])
+{
+    return std::string(text, N - 1);
+}
+
 }  // namespace
 
 TEST(ModuleConfigure, ListsMatchingModulesInDocumentOrder)
@@ -49,4 +56,20 @@ TEST(ModuleConfigure, FailsOnAMissingOrBrokenFile)
     platformtest::writeFile(root.path(kConfig), "<modules><module id=\"1\"/></modules>");
     EXPECT_FALSE(ModuleConfigureParser::parse(kConfig, "M1", "C1", list));
     EXPECT_TRUE(list.empty());
+}
+
+// The parser reads a multi-byte character whole even when the text ends
+// inside it: behind the terminator there must be nothing it could read on into.
+TEST(ModuleConfigure, TheFileEndsAtItsFirstZeroByteEvenInsideACharacter)
+{
+    platformtest::Root root;
+    platformtest::writeFile(root.path(kConfig), withZeros("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                                                          "<moduleConfigs>\xec\0x<module id=\"9\"/></moduleConfigs>"));
+    std::vector<ModuleConfigure> list;
+    EXPECT_FALSE(ModuleConfigureParser::parse(kConfig, "M1", "C1", list));
+    EXPECT_TRUE(list.empty());
+    platformtest::writeFile(root.path(kConfig), withZeros("<moduleConfigs><module id=\"1\"/></moduleConfigs>\0<"));
+    ASSERT_TRUE(ModuleConfigureParser::parse(kConfig, "M1", "C1", list));
+    ASSERT_EQ(1u, list.size());
+    EXPECT_EQ(1, list[0].getModuleId());
 }
