@@ -33,7 +33,6 @@ struct RecordShape {
 };
 
 const size_t kWord = sizeof(s32);
-const size_t kVersionTextSize = 50;
 
 bool isThresholdCommand(int cmd)
 {
@@ -62,7 +61,7 @@ RecordShape shapeOf(int cmd, int option)
         if (IA_CMD_DYNAMIC_PARAMS_CMDS_GET == cmd)
             return {0, sizeof(dnaCmdList)};
         if (IA_CMD_CAMERA_VERSION == cmd)
-            return {0, kVersionTextSize};
+            return {0, IA_CAMERA_VERSION_SIZE};
         if (IA_CMD_SENSOR_CHECK == cmd)
             return {sizeof(ia_sensor_check_st), sizeof(ia_sensor_check_st)};
         return {0, kWord};
