@@ -17,6 +17,7 @@
 #define SENSOR_MERGE_STYLE_FILE "/tmp/merge_style.xml"
 #define SENSOR_STYLE_DIR "/hd1/moduleConfig/sensorConfig/style/"
 #define SENSOR_STYLE_DIVERSITY_DIR "/hd1/moduleConfig/sensorConfig/styleDiversity/"
+#define SENSOR_LANGUAGE_DIR "/hd1/moduleConfig/sensorConfig/language/"
 
 // The UI style of each device family and the diversity file beside it.
 #define SENSOR_STYLE_FILE SENSOR_STYLE_DIR "Style.xml"
@@ -25,6 +26,12 @@
 #define SENSOR_STYLE_DIVERSITY_FILE SENSOR_STYLE_DIVERSITY_DIR "StyleDiversity.xml"
 #define SENSOR_STYLE_DIVERSITY_DOME_FILE SENSOR_STYLE_DIVERSITY_DIR "StyleDiversity_dome.xml"
 #define SENSOR_STYLE_DIVERSITY_THERMAL_FILE SENSOR_STYLE_DIVERSITY_DIR "StyleDiversity_Thermal.xml"
+
+// The UI language table: the list of languages, and for each language id its
+// page text and its common text.
+#define SENSOR_LANGUAGE_TABLE_FILE SENSOR_LANGUAGE_DIR "Languages.xml"
+#define SENSOR_LANGUAGE_FILE_FORMAT SENSOR_LANGUAGE_DIR "Language_%d.xml"
+#define SENSOR_COMMON_FILE_FORMAT SENSOR_LANGUAGE_DIR "Common_%d.xml"
 
 // The error log keeps ten kilobytes in each of three files.
 enum { SENSOR_ERROR_LOG_SIZE = 10240, SENSOR_ERROR_LOG_COUNT = 3 };

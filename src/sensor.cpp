@@ -1,10 +1,15 @@
 // System configuration of one channel: the module configuration copy, the
-// scheme count, the device type and the merged UI style.
+// scheme count, the device type, the merged UI style and the UI language table.
 
+#include <errno.h>
+#include <limits.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <string>
+
+#include <tinyxml.h>
 
 #include "SensorPaths.h"
 #include "TableLookup.h"
@@ -12,6 +17,7 @@
 #include "sensorcontroller/ISensorController.h"
 #include "sensorcontroller/platform/DeviceType.h"
 #include "sensorcontroller/platform/MachineInfo.h"
+#include "sensorcontroller/platform/SensorRoot.h"
 
 namespace {
 
@@ -20,6 +26,9 @@ const u32 SENSOR_SCHEME_SUM_MAX = 64;
 
 // Scheme count when the detail text has no "max_scheme" field.
 const u32 DEFAULT_SCHEME_SUM = 4;
+
+// The most languages the UI language table holds.
+const u32 SENSOR_LANGUAGE_SUM_MAX = 32;
 
 // Any camera number.
 const int ANY_CAMERA = 0;
@@ -131,6 +140,83 @@ void copyCut(char* p_szField, size_t p_nFieldSize, const std::string& p_strText)
     p_szField[nCopy] = '\0';
 }
 
+// A language id as the table file writes it: a plain decimal number that
+// fits the id field.
+bool parseLanguageId(const char* p_szText, s32& p_nId)
+{
+    if (nullptr == p_szText || !((*p_szText >= '0' && *p_szText <= '9') || '-' == *p_szText))
+        return false;
+    char* pEnd = nullptr;
+    errno = 0;
+    long nValue = strtol(p_szText, &pEnd, 10);
+    if (0 != errno || *pEnd != '\0' || nValue < INT_MIN || nValue > INT_MAX)
+        return false;
+    p_nId = static_cast<s32>(nValue);
+    return true;
+}
+
+bool holdsLanguage(const SysConfig& p_stSysConf, s32 p_nId)
+{
+    for (u32 i = 0; i < p_stSysConf.nLanguageSum; ++i) {
+        if (p_stSysConf.pstLanguage[i].nLanguageId == p_nId)
+            return true;
+    }
+    return false;
+}
+
+// One language text of the table; a listed text that cannot be read stays
+// null (the lookups then hand out an empty text) and is reported.
+char* loadLanguageText(const SensorOperation& p_op, const char* p_szFormat, s32 p_nId)
+{
+    char szFileName[SENSOR_FILE_NAME_SIZE] = {0};
+    snprintf(szFileName, sizeof(szFileName), p_szFormat, static_cast<int>(p_nId));
+    if (!SENSOR_CHECK_IN(p_op, pathExists(szFileName), "file(%s)\n", szFileName))
+        return nullptr;
+    int nResult = -1;
+    char* szText = loadTextFile(szFileName, nResult);
+    if (SENSOR_CHECK_IN(p_op, nResult >= 0, "file(%s)\n", szFileName))
+        return szText;
+    free(szText);
+    return nullptr;
+}
+
+// Fills the UI language table from the language folder: the table file lists
+// the languages in order (the first is the fallback), and each language id
+// has a page text and a common text beside it. A device without the table
+// file has no languages; that is not a fault.
+void loadLanguageTable(const SensorOperation& p_op, SysConfig* p_stSysConf)
+{
+    if (!pathExists(SENSOR_LANGUAGE_TABLE_FILE))
+        return;
+    int nResult = -1;
+    char* szTable = loadTextFile(SENSOR_LANGUAGE_TABLE_FILE, nResult);
+    TiXmlDocument objDoc;
+    objDoc.Parse(szTable ? szTable : "", 0, TIXML_ENCODING_UTF8);
+    free(szTable);
+    const TiXmlElement* pRoot = objDoc.RootElement();
+    if (!SENSOR_CHECK_IN(p_op, nResult > 0 && !objDoc.Error() && pRoot, "file(%s)\n", SENSOR_LANGUAGE_TABLE_FILE))
+        return;
+
+    p_stSysConf->pstLanguage = static_cast<LanguageConf*>(calloc(SENSOR_LANGUAGE_SUM_MAX, sizeof(LanguageConf)));
+    if (!SENSOR_CHECK_BARE_IN(p_op, NULL != p_stSysConf->pstLanguage))
+        return;
+    for (const TiXmlElement* pEntry = pRoot->FirstChildElement("language"); pEntry;
+         pEntry = pEntry->NextSiblingElement("language")) {
+        const char* szId = pEntry->Attribute("id");
+        s32 nId = 0;
+        if (!SENSOR_CHECK_IN(p_op, parseLanguageId(szId, nId) && !holdsLanguage(*p_stSysConf, nId),
+                             "language id(%s)\n", szId ? szId : "(none)"))
+            continue;
+        if (!SENSOR_CHECK_IN(p_op, p_stSysConf->nLanguageSum < SENSOR_LANGUAGE_SUM_MAX, "language id(%d)\n",
+                             static_cast<int>(nId)))
+            break;
+        LanguageConf& stLanguage = p_stSysConf->pstLanguage[p_stSysConf->nLanguageSum++];
+        stLanguage.nLanguageId = nId;
+        stLanguage.szLanguageFile = loadLanguageText(p_op, SENSOR_LANGUAGE_FILE_FORMAT, nId);
+        stLanguage.szCommonFile = loadLanguageText(p_op, SENSOR_COMMON_FILE_FORMAT, nId);
+    }
+}
+
 }  // namespace
 
 int initSysConf(int p_nCameraID, const ModuleConfigure& p_objModuleConfigure, SysConfig* p_stSysConf)
@@ -201,6 +287,8 @@ int initSysConf(int p_nCameraID, const ModuleConfigure& p_objModuleConfigure, Sy
     SENSOR_CHECK_BARE(KTS_SUCCESS == mergeStyle(&p_stSysConf->moduleConfig, &p_stSysConf->szUIStyle, ui_styleDiversity));
 
     free(ui_styleDiversity);
+
+    loadLanguageTable(SENSOR_OPERATION, p_stSysConf);
     return KTS_SUCCESS;
 }
 
@@ -210,16 +298,18 @@ void uinitSysConf(SysConfig* p_stSysConf)
         return;
     // The released pointers are cleared, so that a second release finds
     // nothing to free; the module copy, scheme count and device type stay
-    // for a reset that initialises again from them.
+    // for a reset that initialises again from them. The language table is
+    // the library's own (initSysConf fills it), so its array goes too.
     if (p_stSysConf->pstLanguage) {
         for (u32 i = 0; i < p_stSysConf->nLanguageSum; ++i) {
             LanguageConf& stLanguage = p_stSysConf->pstLanguage[i];
             free(stLanguage.szCommonFile);
-            stLanguage.szCommonFile = nullptr;
             free(stLanguage.szLanguageFile);
-            stLanguage.szLanguageFile = nullptr;
         }
+        free(p_stSysConf->pstLanguage);
+        p_stSysConf->pstLanguage = nullptr;
     }
+    p_stSysConf->nLanguageSum = 0;
     free(p_stSysConf->szUIStyle);
     p_stSysConf->szUIStyle = nullptr;
 }

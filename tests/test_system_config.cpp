@@ -185,21 +185,78 @@ TEST_F(SystemConfig, ReleaseKeepsTheModuleCopy)
     uinitSysConf(&conf);
 }
 
-TEST_F(SystemConfig, ReleaseFreesTheLanguageTexts)
+TEST_F(SystemConfig, LanguageTableFromTheLanguageFolder)
 {
+    const std::string dir = "/hd1/moduleConfig/sensorConfig/language/";
+    root.write(dir + "Languages.xml",
+               "<languages><language id=\"7\" name=\"Seven\"/><language id=\"2\"/><language id=\"x2\"/>"
+               "<language id=\"7\"/><language/><language id=\"99999999999\"/><language id=\"3\"/></languages>");
+    for (const char* id : {"7", "2", "3"})
+        root.write(dir + "Language_" + id + ".xml", std::string("language ") + id);
+    root.write(dir + "Common_7.xml", "common 7");
+    root.write(dir + "Common_2.xml", "");
+
     EXPECT_EQ(0, init(1));
-    std::vector<LanguageConf> languages(2);
-    languages[0] = {1, strdup("language one"), strdup("common one")};
-    languages[1] = {2, nullptr, strdup("common two")};
-    conf.pstLanguage = languages.data();
-    conf.nLanguageSum = 2;
-    uinitSysConf(&conf);  // the sanitizer's leak check sees any text left behind
-    EXPECT_EQ(nullptr, languages[0].szLanguageFile);
-    EXPECT_EQ(nullptr, languages[0].szCommonFile);
-    EXPECT_EQ(nullptr, languages[1].szCommonFile);
-    EXPECT_EQ(languages.data(), conf.pstLanguage);
-    conf.pstLanguage = nullptr;
-    conf.nLanguageSum = 0;
+    struct Entry {
+        s32 id;
+        const char* language;
+        const char* common;  // null: the listed file is missing
+    } const expected[] = {{7, "language 7", "common 7"}, {2, "language 2", ""}, {3, "language 3", nullptr}};
+    ASSERT_EQ(std::size(expected), conf.nLanguageSum);
+    for (u32 i = 0; i < conf.nLanguageSum; ++i) {
+        SCOPED_TRACE(i);
+        const LanguageConf& entry = conf.pstLanguage[i];
+        EXPECT_EQ(expected[i].id, entry.nLanguageId);
+        ASSERT_NE(nullptr, entry.szLanguageFile);
+        EXPECT_STREQ(expected[i].language, entry.szLanguageFile);
+        if (expected[i].common)
+            EXPECT_STREQ(expected[i].common, entry.szCommonFile);
+        else
+            EXPECT_EQ(nullptr, entry.szCommonFile);
+    }
+    // Bad, repeated and missing ids and the missing common file, each once.
+    EXPECT_EQ(4, countOf(output, "parseLanguageId(szId, nId) && !holdsLanguage(*p_stSysConf, nId)"));
+    EXPECT_EQ(1, countOf(output, "pathExists(szFileName)"));
+    EXPECT_EQ(5, countOf(output, "~~~Assertion failed."));
+
+    // Released with the rest (the sanitizer's leak check sees anything left);
+    // a second release finds nothing.
+    uinitSysConf(&conf);
+    EXPECT_EQ(nullptr, conf.pstLanguage);
+    EXPECT_EQ(0u, conf.nLanguageSum);
+    uinitSysConf(&conf);
+}
+
+TEST_F(SystemConfig, LanguageTableLimits)
+{
+    const std::string table = "/hd1/moduleConfig/sensorConfig/language/Languages.xml";
+    std::string many = "<languages>";
+    for (int id = 0; id < 40; ++id) {
+        many += "<language id=\"" + std::to_string(id) + "\"/>";
+        root.write("/hd1/moduleConfig/sensorConfig/language/Language_" + std::to_string(id) + ".xml", "l");
+        root.write("/hd1/moduleConfig/sensorConfig/language/Common_" + std::to_string(id) + ".xml", "c");
+    }
+    struct Case {
+        const char* what;
+        std::string text;  // empty: no table file
+        u32 languages;
+        int reports;
+    } const cases[] = {
+        {"no language folder", "", 0, 0},
+        {"a table that is not XML", "<languages><language id=", 0, 1},
+        {"an empty table", "<languages/>", 0, 0},
+        {"more languages than the table holds", many + "</languages>", 32, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.text.empty())
+            root.remove(table);
+        else
+            root.write(table, c.text);
+        EXPECT_EQ(0, init(1));
+        EXPECT_EQ(c.languages, conf.nLanguageSum);
+        EXPECT_EQ(c.reports, countOf(output, "~~~Assertion failed."));
+    }
 }
 
 }  // namespace

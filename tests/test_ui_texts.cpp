@@ -1,9 +1,6 @@
 // The texts of the image-settings page that the host's web interface fetches.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-#include <string.h>
-
 #include "HostHarness.h"
 
 using namespace sensortest;
@@ -14,53 +11,41 @@ class UiTexts : public HostTest {
 protected:
     UiTexts() : HostTest(HostSetup().withSampleModule()) {}
 
-    void TearDown() override
-    {
-        // The table is the test's: take it back before uinit releases the texts.
-        SysConfig& conf = m_h->access().sysConf();
-        for (u32 i = 0; i < conf.nLanguageSum && conf.pstLanguage; ++i) {
-            free(conf.pstLanguage[i].szLanguageFile);
-            free(conf.pstLanguage[i].szCommonFile);
-        }
-        conf.pstLanguage = nullptr;
-        conf.nLanguageSum = 0;
-        HostTest::TearDown();
-    }
-
     ISensorController& c() { return controller(); }
-
-    std::vector<LanguageConf> table;
 };
 
-char* copyOf(const char* text)
-{
-    return text ? strdup(text) : nullptr;
-}
-
-TEST_F(UiTexts, EmptyTableGivesEmptyTexts)
-{
-    EXPECT_EQ("", c().getUILanguageFile(1));
-    EXPECT_EQ("", c().getUICommonFile(1));
-}
-
+// The sample tree's table: English (1), the fallback, and German (2).
 TEST_F(UiTexts, LanguageLookupFallsBackToTheFirstEntry)
 {
-    table = {{1, copyOf("lang-1"), copyOf("common-1")},
-             {2, copyOf("lang-2"), copyOf("common-2")},
-             {3, nullptr, nullptr}};
-    m_h->access().sysConf().pstLanguage = table.data();
-    m_h->access().sysConf().nLanguageSum = static_cast<u32>(table.size());
+    const TestRoot& root = m_h->root();
+    const std::string dir = "/hd1/moduleConfig/sensorConfig/language/";
+    const std::string english = root.read(dir + "Language_1.xml"), german = root.read(dir + "Language_2.xml");
+    const std::string englishCommon = root.read(dir + "Common_1.xml"), germanCommon = root.read(dir + "Common_2.xml");
+    ASSERT_NE(std::string::npos, german.find("Helligkeit"));
 
     struct Case {
         int id;
-        const char* language;
-        const char* common;
-    } cases[] = {{1, "lang-1", "common-1"}, {2, "lang-2", "common-2"}, {7, "lang-1", "common-1"}, {3, "", ""}};
+        const std::string& language;
+        const std::string& common;
+    } const cases[] = {{1, english, englishCommon}, {2, german, germanCommon}, {7, english, englishCommon}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.id);
         EXPECT_EQ(k.language, c().getUILanguageFile(k.id));
         EXPECT_EQ(k.common, c().getUICommonFile(k.id));
     }
+
+    // A reset initialises again and loads the table afresh.
+    ASSERT_TRUE(c().resetParameters());
+    EXPECT_EQ(german, c().getUILanguageFile(2));
+}
+
+TEST_F(UiTexts, NoLanguagesGiveEmptyTexts)
+{
+    c().uinit();
+    m_h->root().remove("/hd1/moduleConfig/sensorConfig/language");
+    ASSERT_TRUE(m_h->start());
+    EXPECT_EQ("", c().getUILanguageFile(1));
+    EXPECT_EQ("", c().getUICommonFile(1));
 }
 
 TEST_F(UiTexts, StyleFollowsTheShowWdrFlag)
