@@ -244,3 +244,23 @@ bool KTFile::close()
     m_strTmpPath.clear();
     return ok;
 }
+
+int KTFile::readHead(const char* p_szPath, void* p_pBuf, u32 p_nSize)
+{
+    if (!p_szPath || !*p_szPath || (!p_pBuf && p_nSize > 0))
+        return -1;
+    char path[PATH_MAX];
+    if (!resolvePathInto(p_szPath, path, sizeof(path)))
+        return -1;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const size_t wanted = p_nSize > static_cast<u32>(INT_MAX) ? static_cast<size_t>(INT_MAX)
+                                                              : static_cast<size_t>(p_nSize);
+    ssize_t got;
+    do {
+        got = ::read(fd, p_pBuf, wanted);
+    } while (got < 0 && errno == EINTR);
+    ::close(fd);
+    return got < 0 ? -1 : static_cast<int>(got);
+}

@@ -1,15 +1,25 @@
 #include "sensorcontroller/platform/SensorRoot.h"
 
+#include <errno.h>
+#include <limits.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 namespace {
 
 // Read afresh on every call: a test may move the root between two calls.
-std::string currentRoot()
+// Null when unset or empty.
+const char* currentRoot()
 {
     const char* root = getenv("SENSOR_ROOT");
-    return (root && *root) ? std::string(root) : std::string();
+    return (root && *root) ? root : nullptr;
+}
+
+// The root that applies to this path: only absolute paths move below it.
+const char* rootFor(const char* p_szPath)
+{
+    return p_szPath[0] == '/' ? currentRoot() : nullptr;
 }
 
 // Single quotes keep every character of the root literal; a quote inside
@@ -36,18 +46,35 @@ bool isBlank(char c)
 
 std::string resolvePath(const std::string& p_strPath)
 {
-    if (p_strPath.empty() || p_strPath[0] != '/')
-        return p_strPath;
-    const std::string root = currentRoot();
-    if (root.empty())
+    const char* root = rootFor(p_strPath.c_str());
+    if (!root)
         return p_strPath;
     return root + p_strPath;
 }
 
+bool resolvePathInto(const char* p_szPath, char* p_szOut, size_t p_nSize)
+{
+    if (!p_szPath || !p_szOut || p_nSize == 0) {
+        errno = EINVAL;
+        return false;
+    }
+    const char* root = rootFor(p_szPath);
+    const size_t rootLength = root ? strlen(root) : 0;
+    const size_t pathLength = strlen(p_szPath);
+    if (rootLength + pathLength >= p_nSize) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    if (root)
+        memcpy(p_szOut, root, rootLength);
+    memcpy(p_szOut + rootLength, p_szPath, pathLength + 1);
+    return true;
+}
+
 std::string resolveCommand(const std::string& p_strCommand)
 {
-    const std::string root = currentRoot();
-    if (root.empty())
+    const char* root = currentRoot();
+    if (!root)
         return p_strCommand;
     const std::string quotedRoot = shellQuote(root);
     std::string out;
@@ -64,5 +91,15 @@ std::string resolveCommand(const std::string& p_strCommand)
 
 bool pathExists(const std::string& p_strPath)
 {
-    return access(resolvePath(p_strPath).c_str(), F_OK) == 0;
+    return pathExists(p_strPath.c_str());
+}
+
+bool pathExists(const char* p_szPath)
+{
+    if (!p_szPath)
+        return false;
+    if (!rootFor(p_szPath))
+        return access(p_szPath, F_OK) == 0;
+    char path[PATH_MAX];
+    return resolvePathInto(p_szPath, path, sizeof(path)) && access(path, F_OK) == 0;
 }

@@ -8,13 +8,17 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "sensorcontroller/platform/SensorRoot.h"
 
 namespace {
 
-// The longest pause between two looks at a command that has a time-out.
+// The longest pause between two looks at a command, when it has to be polled.
 const long kLongestPollMs = 10;
 
 long long nowMilliseconds()
@@ -32,7 +36,7 @@ void sleepMilliseconds(long p_nMs)
     nanosleep(&pause, nullptr);
 }
 
-// Blocks until p_nPid has ended; its wait status, or -1.
+// Blocks until p_nPid has ended and reaps it; its wait status, or -1.
 int reap(pid_t p_nPid)
 {
     int status = 0;
@@ -43,6 +47,108 @@ int reap(pid_t p_nPid)
         if (r < 0 && errno != EINTR)
             return -1;
     }
+}
+
+// Blocks until p_nPid has ended but leaves it unreaped: while it is a zombie
+// its process and group numbers cannot go to another process, so a kill of
+// the group cannot hit a stranger. false when there is no such child.
+bool awaitEnd(pid_t p_nPid)
+{
+    siginfo_t info;
+    for (;;) {
+        if (waitid(P_PID, static_cast<id_t>(p_nPid), &info, WEXITED | WNOWAIT) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+// Kills the command's process group at the deadline, from a thread of its
+// own, unless the caller reports the end first. The caller waits for the end
+// itself, so it returns the moment the command ends.
+class Deadline {
+public:
+    Deadline(pid_t p_nPid, int p_nTimeoutSec) : m_nPid(p_nPid), m_bEnded(false), m_bKilled(false)
+    {
+        const std::chrono::steady_clock::time_point until =
+            std::chrono::steady_clock::now() + std::chrono::seconds(p_nTimeoutSec);
+        try {
+            m_timer = std::thread([this, until] {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                if (!m_ended.wait_until(lock, until, [this] { return m_bEnded; })) {
+                    kill(-m_nPid, SIGKILL);
+                    m_bKilled = true;
+                }
+            });
+        } catch (...) {
+            // No thread to be had: armed() is false and the caller polls.
+        }
+    }
+    ~Deadline() { ended(); }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+    bool armed() const { return m_timer.joinable(); }
+
+    // Called once the command has ended (before it is reaped); true when the
+    // deadline had killed it.
+    bool ended()
+    {
+        if (m_timer.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_bEnded = true;
+            }
+            m_ended.notify_all();
+            m_timer.join();
+        }
+        return m_bKilled;
+    }
+
+private:
+    pid_t m_nPid;
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_bEnded;
+    bool m_bKilled;
+    std::thread m_timer;
+};
+
+// Only when no timer thread can be started: the polls start short and grow
+// to the longest pause, so a quick command is not held back long.
+int pollWithin(pid_t p_nPid, int p_nTimeoutSec)
+{
+    const long long deadline = nowMilliseconds() + static_cast<long long>(p_nTimeoutSec) * 1000LL;
+    long pauseMs = 1;
+    for (;;) {
+        int status = 0;
+        const pid_t r = waitpid(p_nPid, &status, WNOHANG);
+        if (r == p_nPid)
+            return status;
+        if (r < 0 && errno != EINTR)
+            return -1;
+        if (nowMilliseconds() >= deadline) {
+            kill(-p_nPid, SIGKILL);
+            reap(p_nPid);
+            return -1;
+        }
+        sleepMilliseconds(pauseMs);
+        if (pauseMs < kLongestPollMs)
+            pauseMs = pauseMs * 2 < kLongestPollMs ? pauseMs * 2 : kLongestPollMs;
+    }
+}
+
+// The command's wait status, or -1 when it was killed at the deadline or
+// cannot be waited for.
+int waitWithin(pid_t p_nPid, int p_nTimeoutSec)
+{
+    Deadline deadline(p_nPid, p_nTimeoutSec);
+    if (!deadline.armed())
+        return pollWithin(p_nPid, p_nTimeoutSec);
+    const bool bEnded = awaitEnd(p_nPid);
+    const bool bKilled = deadline.ended();
+    const int status = reap(p_nPid);
+    return bEnded && !bKilled ? status : -1;
 }
 
 }  // namespace
@@ -75,30 +181,7 @@ int sy_system(const char* p_szCommand, int p_nTimeoutSec)
     if (spawned != 0)
         return -1;
 
-    int status = 0;
-    if (p_nTimeoutSec <= 0) {
-        status = reap(pid);
-    } else {
-        const long long deadline = nowMilliseconds() + static_cast<long long>(p_nTimeoutSec) * 1000LL;
-        // Most commands end within milliseconds: the polls start short and
-        // grow to the longest pause, so a quick command is not held back.
-        long pauseMs = 1;
-        for (;;) {
-            const pid_t r = waitpid(pid, &status, WNOHANG);
-            if (r == pid)
-                break;
-            if (r < 0 && errno != EINTR)
-                return -1;
-            if (nowMilliseconds() >= deadline) {
-                kill(-pid, SIGKILL);
-                reap(pid);
-                return -1;
-            }
-            sleepMilliseconds(pauseMs);
-            if (pauseMs < kLongestPollMs)
-                pauseMs = pauseMs * 2 < kLongestPollMs ? pauseMs * 2 : kLongestPollMs;
-        }
-    }
+    const int status = p_nTimeoutSec <= 0 ? reap(pid) : waitWithin(pid, p_nTimeoutSec);
     if (status == -1 || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);

@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -160,4 +161,35 @@ TEST(KTFileReadOneLine, StripsLineEnds)
     EXPECT_EQ("", KTFile::ReadOneLine(nullptr));
     EXPECT_TRUE(file.close());
     EXPECT_EQ(nullptr, file.getFileHandle());
+}
+
+TEST(KTFileReadHead, ReadsTheStartOfAFileBelowTheRoot)
+{
+    platformtest::Root root;
+    writeFile(root.path("/mnt/mtd/sign/Debug.sign"), "7\n1\n");
+    std::filesystem::create_directories(root.path("/folder"));
+    char buf[16];
+    struct Case {
+        const char* path;
+        u32 size;
+        int expected;
+        const char* bytes;
+    } cases[] = {
+        {"/mnt/mtd/sign/Debug.sign", sizeof(buf), 4, "7\n1\n"},
+        {"/mnt/mtd/sign/Debug.sign", 2, 2, "7\n"},
+        {"/mnt/mtd/sign/Debug.sign", 0, 0, ""},
+        {"/mnt/mtd/sign/absent", sizeof(buf), -1, ""},
+        {"/folder", sizeof(buf), -1, ""},
+        {"", sizeof(buf), -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + std::string(" size ") + std::to_string(c.size));
+        memset(buf, 0, sizeof(buf));
+        EXPECT_EQ(c.expected, KTFile::readHead(c.path, buf, c.size));
+        EXPECT_EQ(std::string(c.bytes), std::string(buf, c.expected > 0 ? c.expected : 0));
+    }
+    EXPECT_EQ(-1, KTFile::readHead(nullptr, buf, sizeof(buf)));
+    // Outside the root the same camera path is not looked at.
+    unsetenv("SENSOR_ROOT");
+    EXPECT_EQ(-1, KTFile::readHead("/mnt/mtd/sign/Debug.sign", buf, sizeof(buf)));
 }

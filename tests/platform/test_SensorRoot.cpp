@@ -1,4 +1,9 @@
+#include <errno.h>
+#include <limits.h>
 #include <stdlib.h>
+
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -51,4 +56,39 @@ TEST(SensorRoot, PathExistsLooksBelowTheRoot)
     EXPECT_FALSE(pathExists("/mnt/mtd/absent"));
     // The real root folder exists, but below the root it does not.
     EXPECT_FALSE(pathExists("/bin"));
+}
+
+TEST(SensorRoot, ResolvePathIntoFillsTheCallersBufferOrRefuses)
+{
+    platformtest::Root root;
+    const std::string resolved = root.dir() + "/mnt/x";
+    std::vector<char> buf(resolved.size() + 1, '#');
+    ASSERT_TRUE(resolvePathInto("/mnt/x", buf.data(), buf.size()));
+    EXPECT_EQ(resolved, std::string(buf.data()));
+    // One byte short of the terminator: refused, as the kernel refuses a path past PATH_MAX.
+    errno = 0;
+    EXPECT_FALSE(resolvePathInto("/mnt/x", buf.data(), buf.size() - 1));
+    EXPECT_EQ(ENAMETOOLONG, errno);
+    ASSERT_TRUE(resolvePathInto("rel/x", buf.data(), buf.size()));
+    EXPECT_EQ("rel/x", std::string(buf.data()));
+    EXPECT_FALSE(resolvePathInto(nullptr, buf.data(), buf.size()));
+
+    unsetenv("SENSOR_ROOT");
+    ASSERT_TRUE(resolvePathInto("/mnt/x", buf.data(), buf.size()));
+    EXPECT_EQ("/mnt/x", std::string(buf.data()));
+}
+
+TEST(SensorRoot, PathExistsOfATextMatchesTheStringForm)
+{
+    platformtest::Root root;
+    platformtest::writeFile(root.path("/mnt/mtd/here"), "x");
+    for (const char* path : {"/mnt/mtd/here", "/mnt/mtd/absent", "/bin", ""}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(pathExists(std::string(path)), pathExists(path));
+    }
+    EXPECT_TRUE(pathExists("/mnt/mtd/here"));
+    EXPECT_FALSE(pathExists(static_cast<const char*>(nullptr)));
+    // A root so long that no path below it fits PATH_MAX: nothing exists there.
+    setenv("SENSOR_ROOT", (root.dir() + std::string(PATH_MAX, 'x')).c_str(), 1);
+    EXPECT_FALSE(pathExists("/mnt/mtd/here"));
 }

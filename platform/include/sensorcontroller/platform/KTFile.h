@@ -39,6 +39,12 @@ public:
     // One line without its end ("\n" or "\r\n"); empty at the end of the file
     // or for a null handle.
     static std::string ReadOneLine(FILE* p_pHandle);
+    // For small files read very often (the debug sign file before every
+    // statement): opens the file read-only, reads at most p_nSize bytes with
+    // one read and closes it; three system calls, nothing allocated. The
+    // bytes read (fewer than p_nSize: the file is shorter), or -1 when it
+    // cannot be opened or read (a folder cannot).
+    static int readHead(const char* p_szPath, void* p_pBuf, u32 p_nSize);
     // false when a write failed or, for modeReplace, the file could not be
     // flushed or renamed into place (the old file then stays).
     bool close();

@@ -1,6 +1,8 @@
 #ifndef SENSORCONTROLLER_PLATFORM_SENSORROOT_H
 #define SENSORCONTROLLER_PLATFORM_SENSORROOT_H
 
+#include <stddef.h>
+
 #include <string>
 
 #include "sensorcontroller/platform/PlatformTypes.h"
@@ -18,7 +20,13 @@ SENSOR_PLATFORM_API std::string resolvePath(const std::string& p_strPath);
 // its glob characters. Unset root: the command as it is.
 SENSOR_PLATFORM_API std::string resolveCommand(const std::string& p_strCommand);
 
-// access(F_OK) on the resolved path.
+// The same into the caller's buffer of p_nSize bytes, terminator included,
+// with nothing allocated. false (errno ENAMETOOLONG) when the resolved path
+// does not fit; the kernel would refuse a path longer than PATH_MAX anyway.
+SENSOR_PLATFORM_API bool resolvePathInto(const char* p_szPath, char* p_szOut, size_t p_nSize);
+
+// access(F_OK) on the resolved path. The text form allocates nothing.
 SENSOR_PLATFORM_API bool pathExists(const std::string& p_strPath);
+SENSOR_PLATFORM_API bool pathExists(const char* p_szPath);
 
 #endif
