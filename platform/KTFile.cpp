@@ -245,14 +245,12 @@ bool KTFile::close()
     return ok;
 }
 
-int KTFile::readHead(const char* p_szPath, void* p_pBuf, u32 p_nSize)
+namespace {
+
+// open, one read, close of a path already below the root.
+int readResolvedHead(const char* p_szPath, void* p_pBuf, u32 p_nSize)
 {
-    if (!p_szPath || !*p_szPath || (!p_pBuf && p_nSize > 0))
-        return -1;
-    char path[PATH_MAX];
-    if (!resolvePathInto(p_szPath, path, sizeof(path)))
-        return -1;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(p_szPath, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return -1;
     const size_t wanted = p_nSize > static_cast<u32>(INT_MAX) ? static_cast<size_t>(INT_MAX)
@@ -263,4 +261,24 @@ int KTFile::readHead(const char* p_szPath, void* p_pBuf, u32 p_nSize)
     } while (got < 0 && errno == EINTR);
     ::close(fd);
     return got < 0 ? -1 : static_cast<int>(got);
+}
+
+}  // namespace
+
+int KTFile::readHead(const char* p_szPath, void* p_pBuf, u32 p_nSize)
+{
+    char path[PATH_MAX];
+    if (!p_szPath || !*p_szPath || (!p_pBuf && p_nSize > 0) || !resolvePathInto(p_szPath, path, sizeof(path)))
+        return -1;
+    return readResolvedHead(path, p_pBuf, p_nSize);
+}
+
+int KTFile::readHeadIfPresent(const char* p_szPath, void* p_pBuf, u32 p_nSize)
+{
+    char path[PATH_MAX];
+    if (!p_szPath || !*p_szPath || (!p_pBuf && p_nSize > 0))
+        return -1;
+    if (!resolvePathInto(p_szPath, path, sizeof(path)) || access(path, F_OK) != 0)
+        return noSuchFile;
+    return readResolvedHead(path, p_pBuf, p_nSize);
 }

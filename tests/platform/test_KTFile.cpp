@@ -187,9 +187,16 @@ TEST(KTFileReadHead, ReadsTheStartOfAFileBelowTheRoot)
         memset(buf, 0, sizeof(buf));
         EXPECT_EQ(c.expected, KTFile::readHead(c.path, buf, c.size));
         EXPECT_EQ(std::string(c.bytes), std::string(buf, c.expected > 0 ? c.expected : 0));
+        // With the probe first only a file that is not there reads differently.
+        memset(buf, 0, sizeof(buf));
+        const bool absent = std::string(c.path) == "/mnt/mtd/sign/absent";
+        EXPECT_EQ(absent ? KTFile::noSuchFile : c.expected, KTFile::readHeadIfPresent(c.path, buf, c.size));
+        EXPECT_EQ(std::string(c.bytes), std::string(buf, c.expected > 0 ? c.expected : 0));
     }
     EXPECT_EQ(-1, KTFile::readHead(nullptr, buf, sizeof(buf)));
+    EXPECT_EQ(-1, KTFile::readHeadIfPresent(nullptr, buf, sizeof(buf)));
     // Outside the root the same camera path is not looked at.
     unsetenv("SENSOR_ROOT");
     EXPECT_EQ(-1, KTFile::readHead("/mnt/mtd/sign/Debug.sign", buf, sizeof(buf)));
+    EXPECT_EQ(KTFile::noSuchFile, KTFile::readHeadIfPresent("/mnt/mtd/sign/Debug.sign", buf, sizeof(buf)));
 }

@@ -45,6 +45,10 @@ public:
     // bytes read (fewer than p_nSize: the file is shorter), or -1 when it
     // cannot be opened or read (a folder cannot).
     static int readHead(const char* p_szPath, void* p_pBuf, u32 p_nSize);
+    // The same after an existence probe (access), with the path resolved
+    // once for both: noSuchFile when the probe fails, otherwise as readHead.
+    enum { noSuchFile = -2 };
+    static int readHeadIfPresent(const char* p_szPath, void* p_pBuf, u32 p_nSize);
     // false when a write failed or, for modeReplace, the file could not be
     // flushed or renamed into place (the old file then stays).
     bool close();
