@@ -118,7 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     require(!document.Error() && document.RootElement(), "every answer is well-formed XML");
     require((status == 200) == (response.body.find("<env:Fault>") == std::string::npos),
             "a fault is never sent with 200, a success never as a fault");
-    require(response.body.find(kPassword) == std::string::npos && response.note.find(kPassword) == std::string::npos,
+    // An answer may quote the client's own text (an unknown operation's name):
+    // only a password the client did not send is a leak. The fuzzer learns
+    // the password from this very comparison and soon sends it.
+    const bool sentByClient = rest.find(kPassword) != std::string::npos;
+    require(sentByClient ||
+                (response.body.find(kPassword) == std::string::npos && response.note.find(kPassword) == std::string::npos),
             "no answer and no note holds the password");
     return 0;
 }
