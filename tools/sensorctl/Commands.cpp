@@ -863,10 +863,11 @@ void logOptions(CLI::App& sub, CommandArgs& args)
 void watchOptions(CLI::App& sub, CommandArgs& args)
 {
     sub.add_option("--clock", args.clock, "start the simulated clock at HH:MM");
-    sub.add_option("--speed", args.speed, "the simulated clock runs N times faster (needs --clock)")
+    sub.add_option("--speed", args.speed, "the simulated clock runs N times faster (from --clock, or from now)")
         ->check(CLI::Range(0.0, 100000.0));
     sub.add_option("--light", args.light, "the simulated light level");
-    sub.add_option("--light-ramp", args.lightRamp, "FROM:TO:SECONDS: move the light level from FROM to TO");
+    sub.add_option("--light-ramp", args.lightRamp,
+                   "FROM:TO:SECONDS[:TO:SECONDS...]: move the light level, leg by leg (100:5:20:100:20: dusk and dawn)");
     sub.add_option("--duration", args.duration, "stop after SECONDS (default: at Ctrl-C)")
         ->check(CLI::Range(0.0, 1e7));
 }
@@ -951,10 +952,8 @@ void addCommands(CLI::App& app, CommandArgs& args, bool inShell)
         if ((inShell && command.oneShotOnly) || (!inShell && command.shellOnly))
             continue;
         CLI::App* sub = app.add_subcommand(command.name, command.summary);
-        sub->add_option("args", args.words, command.words)->type_name("");
-        // "set brightness=-5" and "lens zoom set -5": a leading minus is a value here.
-        sub->allow_extras(false);
-        sub->positionals_at_end(false);
+        if (*command.words)
+            sub->add_option("arguments", args.words, command.words)->type_name("");
         command.declare(*sub, args);
     }
     app.require_subcommand(0, 1);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <deque>
+#include <sstream>
 #include <thread>
 
 #include "sensorcontroller/sim/SensorDllSim.h"
@@ -38,24 +39,46 @@ int parseLevel(const std::string& text, const char* what)
     return static_cast<int>(value);
 }
 
+// FROM:TO:SECONDS, and further TO:SECONDS legs: 100:5:20:100:20 is dusk
+// and dawn in 40 seconds. The level moves in a straight line along each leg.
 struct LightRamp {
-    int from = 0, to = 0;
-    double seconds = 0;
+    int from = 0;
+    std::vector<std::pair<int, double>> legs;  // (level reached, seconds it takes)
+
+    int levelAt(double elapsed) const
+    {
+        int start = from;
+        for (const auto& [to, seconds] : legs) {
+            if (elapsed < seconds)
+                return static_cast<int>(start + (to - start) * (elapsed / seconds));
+            elapsed -= seconds;
+            start = to;
+        }
+        return start;
+    }
+    int last() const { return legs.empty() ? from : legs.back().first; }
 };
 
 LightRamp parseRamp(const std::string& text)
 {
+    const std::string usage = "--light-ramp wants FROM:TO:SECONDS[:TO:SECONDS...], not '" + text + "'";
+    std::vector<std::string> parts;
+    std::istringstream fields(text);
+    std::string field;
+    while (std::getline(fields, field, ':'))
+        parts.push_back(field);
+    if (parts.size() < 3 || parts.size() % 2 == 0 || text.back() == ':')
+        throw UsageError(usage);
     LightRamp ramp;
-    size_t first = text.find(':'), second = text.find(':', first == std::string::npos ? first : first + 1);
-    if (first == std::string::npos || second == std::string::npos)
-        throw UsageError("--light-ramp wants FROM:TO:SECONDS, not '" + text + "'");
-    ramp.from = parseLevel(text.substr(0, first), "--light-ramp");
-    ramp.to = parseLevel(text.substr(first + 1, second - first - 1), "--light-ramp");
-    char* end = nullptr;
-    std::string seconds = text.substr(second + 1);
-    ramp.seconds = strtod(seconds.c_str(), &end);
-    if (seconds.empty() || *end != '\0' || !(ramp.seconds > 0) || ramp.seconds > 1e6)
-        throw UsageError("--light-ramp: SECONDS must be above 0, not '" + seconds + "'");
+    ramp.from = parseLevel(parts[0], "--light-ramp");
+    for (size_t i = 1; i + 1 < parts.size(); i += 2) {
+        int to = parseLevel(parts[i], "--light-ramp");
+        char* end = nullptr;
+        double seconds = strtod(parts[i + 1].c_str(), &end);
+        if (parts[i + 1].empty() || *end != '\0' || !(seconds > 0) || seconds > 1e6)
+            throw UsageError("--light-ramp: SECONDS must be above 0, not '" + parts[i + 1] + "'");
+        ramp.legs.emplace_back(to, seconds);
+    }
     return ramp;
 }
 
@@ -147,12 +170,11 @@ Result runWatch(Session& session, const CommandArgs& args)
         double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
         setClock(elapsed);
         if (hasRamp) {
-            double share = std::min(1.0, elapsed / ramp.seconds);
-            int level = static_cast<int>(ramp.from + (ramp.to - ramp.from) * share);
+            int level = ramp.levelAt(elapsed);
             if (level != appliedLight) {
                 sensordll_sim::setLightLevel(processor, level);
                 appliedLight = level;
-                if (abs(level - shownLight) >= 20 || level == ramp.to) {
+                if (abs(level - shownLight) >= 20 || level == ramp.last()) {
                     emit({{"event", "light"}, {"level", level}}, out.dim(stamp(elapsed) + " light " + std::to_string(level)));
                     shownLight = level;
                 }
@@ -195,6 +217,8 @@ Result runWatch(Session& session, const CommandArgs& args)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    if (interrupted() && !out.json())
+        out.line("");  // past the terminal's echo of Ctrl-C
     clearInterrupt();
     if (simulatedClock)
         setenv("SENSOR_CLOCK", clockRestore.c_str(), 1);

@@ -215,6 +215,30 @@ TEST(SensorctlWatch, SeesAScheduleSwitchOnAFastClock)
     EXPECT_TRUE(brightnessSent) << watch.out;
 }
 
+// Light that falls and rises again and again: every crossing switches, and
+// more than a few switches in an hour is hunting.
+TEST(SensorctlWatch, WarnsWhenTheChannelHuntsBetweenDayAndNight)
+{
+    ToolHome home;
+    ASSERT_EQ(home.run({"set", "scheme_mode=day_night", "brightness=70"}).status, 0);
+    ToolResult watch =
+        home.run({"--json", "watch", "--light-ramp", "100:10:1:100:1:10:1:100:1:10:1", "--duration", "6"});
+    ASSERT_EQ(watch.status, 0) << watch.err;
+    size_t switches = 0;
+    bool hunting = false;
+    std::istringstream lines(watch.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        json event = json::parse(line, nullptr, false);
+        if (event.is_discarded())
+            continue;
+        switches += event.value("event", "") == "switch";
+        hunting |= event.value("event", "") == "hunting";
+    }
+    EXPECT_GE(switches, 4u) << watch.out;
+    EXPECT_TRUE(hunting) << watch.out;
+}
+
 struct BadInput {
     std::vector<std::string> args;
     int status;
@@ -252,6 +276,10 @@ TEST(SensorctlBadInput, RefusedWithoutTouchingSavedFiles)
         {{"watch", "--clock", "25:00"}, 2, "HH:MM"},
         {{"watch", "--light-ramp", "100:x:3"}, 2, "--light-ramp wants"},
         {{"shutter", "set", "99"}, 1, "not in the processor's list"},
+        {{"--root", home.file("mnt/mtd/code/config_file/sensor0.cfg") + "/state", "get", "brightness"}, 1,
+         "cannot create the state folder"},
+        {{"--root", home.file("hd1"), "get", "brightness"}, 2, "was not made by sensorctl"},
+        {{"--root", home.file("hd1"), "wipe", "--yes"}, 2, "was not made by sensorctl"},
     };
     for (const BadInput& c : cases) {
         std::string line;
