@@ -96,23 +96,6 @@ json processorRangeJson(const ProcessorRange& range)
     return out;
 }
 
-json styleRangeJson(const StyleSetting& style)
-{
-    json out;
-    out["type"] = style.type;
-    out["default"] = style.defaultValue;
-    if (style.hasMin)
-        out["min"] = style.min;
-    if (style.hasMax)
-        out["max"] = style.max;
-    if (style.hasItems()) {
-        out["items"] = json::array();
-        for (const StyleItem& item : style.items)
-            out["items"].push_back({{"value", item.value}, {"label", item.label}});
-    }
-    return out;
-}
-
 std::string schemeModeName(int mode)
 {
     switch (mode) {
@@ -319,7 +302,7 @@ Result runShow(Session& session, const CommandArgs& args)
                           hasRange ? processorRangeText(range) : ""});
         json entry = settingJson(names, setting, record.value);
         entry["tab"] = tabKey;
-        entry["page"] = setting.style ? styleRangeJson(*setting.style) : json(nullptr);
+        entry["page"] = setting.style ? settingStyleJson(*setting.style) : json(nullptr);
         entry["processor"] = hasRange ? processorRangeJson(range) : json(nullptr);
         settings.push_back(entry);
     }
@@ -347,7 +330,7 @@ Result runRanges(Session& session, const CommandArgs& args)
         std::string allowed = Names::styleRange(*setting.style);
         result.lines.push_back("  page:       " + (allowed.empty() ? "any value (" + setting.style->type + ")" : allowed) +
                                ", default " + std::to_string(setting.style->defaultValue));
-        result.data["page"] = styleRangeJson(*setting.style);
+        result.data["page"] = settingStyleJson(*setting.style);
     } else {
         result.lines.push_back("  page:       not on this channel's page");
         result.data["page"] = nullptr;
@@ -501,22 +484,8 @@ Result runStyle(Session& session, const CommandArgs& args)
     channel.refreshStyle();
     Result result;
     result.text = channel.styleText();
-    json tabs = json::array();
-    for (const StyleTab& tab : channel.style().tabs()) {
-        json settings = json::array();
-        for (const StyleSetting& s : channel.style().settings()) {
-            if (s.tab != tab.key)
-                continue;
-            SettingRef setting{s.key, findMapKey(s.key), &s};
-            json entry = styleRangeJson(s);
-            entry["key"] = s.key;
-            entry["name"] = setting.map ? json(setting.name()) : json(nullptr);
-            entry["label"] = s.label;
-            settings.push_back(entry);
-        }
-        tabs.push_back({{"key", tab.key}, {"label", tab.label}, {"settings", settings}});
-    }
-    result.data = {{"tabs", tabs}, {"xml", channel.styleText()}};
+    result.data = styleJson(channel.style());
+    result.data["xml"] = channel.styleText();
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Output.h"
 #include "sensorcontroller/ISensorController.h"
 
 namespace sensorctl {
@@ -23,8 +24,11 @@ struct StyleSetting {
     std::string type;      // "slider", "combo", "switch", "number", "button", "note"
     std::string label;
     std::string tab;       // the tab's key ("exposure"); empty outside any tab
-    bool hasMin = false, hasMax = false;
-    int min = 0, max = 0;
+    std::string group;     // the label of the group it sits in, if any
+    std::string depends;   // "16:1,2": shown while key 16 has value 1 or 2
+    std::string enableList;  // keys that exclude this one ("128")
+    bool hasMin = false, hasMax = false, hasStep = false;
+    int min = 0, max = 0, step = 1;
     std::vector<StyleItem> items;
 
     bool hasItems() const { return !items.empty(); }
@@ -52,6 +56,13 @@ private:
     std::vector<StyleTab> m_tabs;
     std::vector<StyleSetting> m_settings;
 };
+
+// The page as JSON, for scripts and for pages built on it: tabs in order,
+// each with its settings (key, name, label, type, default, bounds, items,
+// group, depends).
+json styleJson(const StyleModel& model);
+// One setting's description on the page (no key or name).
+json settingStyleJson(const StyleSetting& setting);
 
 }  // namespace sensorctl
 
