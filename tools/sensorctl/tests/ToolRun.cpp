@@ -73,6 +73,9 @@ ToolResult ToolHome::run(const std::vector<std::string>& args, const std::string
         setenv("XDG_STATE_HOME", (m_root.dir() + "/xdg").c_str(), 1);
         unsetenv("NO_COLOR");
         unsetenv("SENSOR_CLOCK");
+        // init's first scheme pass sleeps a second on the caller's thread;
+        // the tests need not wait it out (the worker's own passes still do).
+        setenv("SENSOR_HOST_WAIT_US", "0", 1);
         for (const auto& [name, value] : env)
             setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv{const_cast<char*>(SENSORCTL_PROGRAM)};
