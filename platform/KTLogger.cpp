@@ -8,6 +8,7 @@
 
 #include <mutex>
 
+#include "sensorcontroller/platform/Folders.h"
 #include "sensorcontroller/platform/KTDeviceTime.h"
 #include "sensorcontroller/platform/SensorRoot.h"
 
@@ -16,19 +17,6 @@ namespace {
 // Every statement makes its own logger, from any thread: one lock keeps a
 // rotation from racing an append to the same file.
 std::mutex g_logMutex;
-
-// mkdir -p of the folders above p_strPath; a camera's log folder may not
-// exist before the first entry.
-void makeParentFolders(const std::string& p_strPath)
-{
-    std::string::size_type slash = p_strPath.find('/', 1);
-    while (slash != std::string::npos) {
-        const std::string folder = p_strPath.substr(0, slash);
-        if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
-            return;
-        slash = p_strPath.find('/', slash + 1);
-    }
-}
 
 std::string numbered(const std::string& p_strPath, int p_nIndex)
 {
@@ -90,6 +78,7 @@ bool KTLogger::writeLog(const std::string& p_strTag, const std::string& p_strTex
 
     const std::string path = resolvePath(m_strPath);
     std::lock_guard<std::mutex> lock(g_logMutex);
+    // A camera's log folder may not exist before the first entry.
     makeParentFolders(path);
     struct stat info;
     if (stat(path.c_str(), &info) == 0 && info.st_size >= static_cast<off_t>(m_nMaxSize))

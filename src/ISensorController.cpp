@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "SchemeRow.h"
 #include "SensorPaths.h"
 #include "diagnostics.h"
 #include "keycmd_table.h"
@@ -57,7 +58,7 @@ void ISensorController::setChannelID(int p_nChannelID)
     m_nCameraID = p_nChannelID;
     // On a double-sensor thermal device this controller always drives the thermal sensor.
     if (DeviceType::THERMAL_DOUBLE_SENSOR_DEVICE == m_objMachineInfo.getDeviceType())
-        m_nCameraID = 2;
+        m_nCameraID = THERMAL_CHANNEL;
 }
 
 int ISensorController::getSensorType()

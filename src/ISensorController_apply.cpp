@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "ProcessorRecords.h"
+#include "SchemeRow.h"
 #include "TableLookup.h"
 #include "diagnostics.h"
 
@@ -15,21 +16,9 @@ namespace {
 const u32 s_storeOnlyKeys[] = {KEY_SCHEME_START_HOUR, KEY_SCHEME_START_MIN, KEY_SCHEME_END_HOUR,
                                KEY_SCHEME_END_MIN, KEY_EMPTY1, KEY_EMPTY2};
 
-// Kept equal in the day and night schemes (rows 0 and 1) while the schemes
-// follow the day/night state: only scheme 0 sends them.
-const u32 s_dayNightKeys[] = {KEY_DN_MODE, KEY_DTN_THR, KEY_NTD_THR, KEY_DTN_H, KEY_DTN_M, KEY_NTD_H, KEY_NTD_M};
-const u32 DAY_SCHEME = 0;
-const u32 NIGHT_SCHEME = 1;
-
-// Scheme modes carried by KEY_SCHEME_MODE.
-const s32 SCHEME_MODE_SCHEDULE = 1;
-const s32 SCHEME_MODE_DAY_NIGHT = 2;
-const s32 SCHEME_MODE_NONE = 0;
-
 // The thermal channel routes these keys past the key-command map; a null
 // handler means the video side alone hears the key. The outcome is not
 // examined: the value is recorded anyway.
-const s32 THERMAL_CHANNEL = 2;
 struct Channel2Key {
     u32 nKey;
     IaCmdFunc pHandler;
@@ -122,7 +111,7 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p
                 notifyToVideo(static_cast<int>(nKey), p_pKeyval[i].value);
         } else {
             bool bSend = true;
-            if (m_bDayNightMode && tableHolds(s_dayNightKeys, nKey)) {
+            if (m_bDayNightMode && isDayNightKey(nKey)) {
                 if (DAY_SCHEME != static_cast<u32>(m_nCurScheme))
                     bSend = false;
                 // Row 1 is the night scheme only when there is one; the factory row is never written here.

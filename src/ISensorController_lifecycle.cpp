@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "SchemeRow.h"
 #include "SensorPaths.h"
 #include "TableLookup.h"
 #include "diagnostics.h"
@@ -41,9 +42,6 @@ const int BEAWAY_LIMITED_MAX_HEIGHT = 255;
 // A stream at one of these frame rates rules wide dynamic range out.
 const int WDR_EXCLUDED_FRAME_RATES[] = {50, 60};
 
-// Values of KEY_SCHEME_MODE.
-enum { SCHEME_MODE_SCHEDULE = 1, SCHEME_MODE_DAY_NIGHT = 2 };
-
 bool isLprDevice(const MachineInfo& p_objMachineInfo, const char* p_szDetail)
 {
     DeviceType objDeviceType(p_objMachineInfo.getDeviceType());
@@ -54,16 +52,6 @@ bool isLprDevice(const MachineInfo& p_objMachineInfo, const char* p_szDetail)
             return false;
     }
     return true;
-}
-
-void setFirstValue(KeyVal* p_pRow, u32 p_nCount, u32 p_nKey, s32 p_nValue)
-{
-    for (u32 i = 0; i < p_nCount; ++i) {
-        if (p_pRow[i].key == p_nKey) {
-            p_pRow[i].value = p_nValue;
-            return;
-        }
-    }
 }
 
 bool isBeawayLimitedModel(const std::string& p_strModel)
@@ -142,7 +130,7 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
             } else {
                 // Every file made from the factory row after this one carries mode 0 too.
                 if (!m_bLPRMode && 0 == s)
-                    setKeyValToCache(nSchemeSum, KEY_SCHEME_MODE, 0, true);
+                    setKeyValToCache(nSchemeSum, KEY_SCHEME_MODE, SCHEME_MODE_NONE, true);
                 keyValToFile(szFileName, m_pFctKeyVal, m_nKeyValSum);
             }
         }
@@ -153,8 +141,8 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
         if (0 == s) {
             u32 nSchemeMode = 0;
             if (-1 != getKeyValFromCache(0, KEY_SCHEME_MODE, nSchemeMode)) {
-                m_bScheduleMode = SCHEME_MODE_SCHEDULE == nSchemeMode;
-                m_bDayNightMode = SCHEME_MODE_DAY_NIGHT == nSchemeMode;
+                m_bScheduleMode = SCHEME_MODE_SCHEDULE == static_cast<s32>(nSchemeMode);
+                m_bDayNightMode = SCHEME_MODE_DAY_NIGHT == static_cast<s32>(nSchemeMode);
             }
         }
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "DynamicCommands.h"
 #include "ProcessorRecords.h"
 #include "TableLookup.h"
 #include "diagnostics.h"
@@ -137,17 +138,14 @@ bool ISensorController::getAllParameters(std::string& out)
 
 bool ISensorController::getSensorParamRange(int p_nCmd, int& p_nDefault, std::string& p_strParamRange)
 {
-    struct dnaCmdList dnaCmdList;
-    memset(&dnaCmdList, 0, sizeof(dnaCmdList));
-    SENSOR_CHECK_BARE(KTS_SUCCESS == ia_ioctrl_v2(m_nCameraID-1, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, (void*)(&dnaCmdList)));
-    // The record holds IA_DNA_CMD_MAX commands, whatever count the processor claims.
-    u32 nCmdCount = dnaCmdList.cmd_cnt;
-    if (!SENSOR_CHECK(dnaCmdList.cmd_cnt <= IA_DNA_CMD_MAX, "cmd_cnt(%u)\n", dnaCmdList.cmd_cnt))
-        nCmdCount = IA_DNA_CMD_MAX;
-    bool bListed = false;
-    for (u32 i = 0; i < nCmdCount && !bListed; ++i)
-        bListed = static_cast<int>(dnaCmdList.cmd_list[i]) == p_nCmd;
-    if (!bListed || !tableHolds(s_rangeCommands, p_nCmd))
+    dnaCmdList stDynamicCmds;
+    fetchDynamicCmdList(SENSOR_OPERATION, m_nCameraID - 1,
+                        "KTS_SUCCESS == ia_ioctrl_v2(m_nCameraID-1, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, "
+                        "(void*)(&dnaCmdList))",
+                        stDynamicCmds);
+    const u32 nCmdCount = dynamicCmdCount(SENSOR_OPERATION, stDynamicCmds);
+    if (!tableHolds(stDynamicCmds.cmd_list, nCmdCount, static_cast<u32>(p_nCmd)) ||
+        !tableHolds(s_rangeCommands, p_nCmd))
         return false;
 
     ia_dynamic_params_attr_st stDynamicParam;
@@ -157,9 +155,8 @@ bool ISensorController::getSensorParamRange(int p_nCmd, int& p_nDefault, std::st
         return true;
 
     // The record holds IA_DNA_ITEM_MAX values; a larger count is cut to them.
-    u32 nItemCount = stDynamicParam.items_cnt;
-    if (!SENSOR_CHECK(stDynamicParam.items_cnt <= IA_DNA_ITEM_MAX, "items_cnt(%u)\n", stDynamicParam.items_cnt))
-        nItemCount = IA_DNA_ITEM_MAX;
+    SENSOR_CHECK(stDynamicParam.items_cnt <= IA_DNA_ITEM_MAX, "items_cnt(%u)\n", stDynamicParam.items_cnt);
+    const u32 nItemCount = rangeItemCount(stDynamicParam);
     p_nDefault = stDynamicParam.default_val;
     for (u32 i = 0; i < nItemCount; ++i) {
         if (i > 0)

@@ -2,6 +2,7 @@
 // modes, or the whole current scheme as its parameter file holds it.
 #include "sensorcontroller/ISensorController.h"
 
+#include "SchemeRow.h"
 #include "SensorPaths.h"
 #include "diagnostics.h"
 
@@ -10,17 +11,9 @@ int ISensorController::restore(int p_nKey)
     KTMutexManager guard(m_objMutex, __FILE__, __LINE__);
     SENSOR_DBG("p_nKey(%d)\n", p_nKey);
 
-    int nPos = -1;
     // No current row before the first switch: nothing to restore from.
-    KeyVal* pRow = (nullptr != m_ppUserKeyVal && static_cast<u32>(m_nCurScheme) <= m_stSysConf.nSchemeSum)
-                       ? m_ppUserKeyVal[m_nCurScheme]
-                       : nullptr;
-    for (u32 i = 0; nullptr != pRow && i < m_nKeyValSum; ++i) {
-        if (pRow[i].key == static_cast<u32>(p_nKey)) {
-            nPos = static_cast<int>(i);
-            break;
-        }
-    }
+    KeyVal* pRow = schemeRow(m_ppUserKeyVal, m_stSysConf.nSchemeSum, static_cast<u32>(m_nCurScheme));
+    const int nPos = pRow ? findKeyInRow(pRow, m_nKeyValSum, static_cast<u32>(p_nKey)) : -1;
     if (!SENSOR_CHECK(-1 != nPos, "restore key(%d) failed! make sure it is sensor ui key \n", p_nKey))
         return -1;
     // The row's own record: a handler that rewrites the value changes the row.

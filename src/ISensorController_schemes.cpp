@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "SchemeWindow.h"
+#include "SchemeRow.h"
 #include "diagnostics.h"
 #include "sensorcontroller/platform/KTDeviceTime.h"
 #include "sensorcontroller/platform/QuorelTime.h"
@@ -145,7 +145,7 @@ int ISensorController::judgeCurScheme(int& nScheme, int& nSchedule)
     u16 fields[KTDeviceTime::FIELD_COUNT];
     memset(fields, 0, sizeof(fields));
     KTDeviceTime::getCurrentTime(fields);
-    const unsigned long long nNow = 100ull * fields[KTDeviceTime::HOUR] + fields[KTDeviceTime::MINUTE];
+    const unsigned long long nNow = schemeTimeOfDay(fields[KTDeviceTime::HOUR], fields[KTDeviceTime::MINUTE]);
 
     nSchedule = 0;
     // A row too short to hold a window matches nothing.
@@ -174,12 +174,7 @@ int ISensorController::LPR_switch_to(int p_nScheme)
     // The LPR scratch row was sized for the whole factory set, so a row always fits.
     memcpy(m_pstKeyValLPR, m_ppUserKeyVal[p_nScheme], sizeof(KeyVal) * m_nKeyValSum);
     // Outside the windows the row goes out with the day/night mode 0, whatever it records.
-    for (u32 i = 0; i < m_nKeyValSum; ++i) {
-        if (KEY_DN_MODE == m_pstKeyValLPR[i].key) {
-            m_pstKeyValLPR[i].value = 0;
-            break;
-        }
-    }
+    setFirstValue(m_pstKeyValLPR, m_nKeyValSum, KEY_DN_MODE, 0);
     setParameters(m_pstKeyValLPR, m_nKeyValSum, false);
     m_nFlags.fetch_and(~static_cast<u32>(switching_flag));
     return 0;
@@ -214,7 +209,7 @@ int ISensorController::sensorThread()
     if (m_bDayNightMode) {
         int nState = 0;
         getDNState(nState);
-        int nScheme = 0 == nState ? 0 : 1;
+        int nScheme = dayNightScheme(nState);
         if (nScheme == m_nCurScheme || schemeBusy(m_nFlags))
             return 0;
         SENSOR_DBG("SCHEME: auto switch_to(%d)\n", nScheme);
@@ -240,7 +235,7 @@ int ISensorController::sensorThread()
     if (0 == nSchedule) {
         int nState = 0;
         getDNState(nState);
-        nScheme = 0 == nState ? 0 : 1;
+        nScheme = dayNightScheme(nState);
         if (nSchedule == m_nLastSchedule && nScheme == m_nCurScheme)
             return 0;
         if (schemeBusy(m_nFlags))

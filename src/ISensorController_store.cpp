@@ -3,65 +3,17 @@
 
 #include <string>
 
-#include "SchemeWindow.h"
+#include "SchemeRow.h"
 #include "SensorPaths.h"
 #include "diagnostics.h"
 #include "sensorcontroller/ISensorController.h"
 
 namespace {
 
-// The latest time of day, as 100 x hour + minute.
-const unsigned long long SCHEME_DAY_END = 2400;
-
 // Window results.
 enum { SCHEME_START_INVALID = 505, SCHEME_END_INVALID = 506, SCHEME_WINDOW_EMPTY = 507 };
 
-// The sensor thread records applied values while host threads read them;
-// each value is one word, moved whole.
-s32 loadValue(const KeyVal& p_stKeyVal)
-{
-    return __atomic_load_n(&p_stKeyVal.value, __ATOMIC_RELAXED);
-}
-
-void storeValue(KeyVal& p_stKeyVal, s32 p_nValue)
-{
-    __atomic_store_n(&p_stKeyVal.value, p_nValue, __ATOMIC_RELAXED);
-}
-
-// The first record of the row with the key, -1 when there is none.
-int findKeyInRow(const KeyVal* p_pRow, u32 p_nKeyValSum, u32 p_nKey)
-{
-    for (u32 i = 0; i < p_nKeyValSum; ++i)
-        if (p_pRow[i].key == p_nKey)
-            return static_cast<int>(i);
-    return -1;
-}
-
-// Row p_nScheme of the store, or null when the store is not allocated (before
-// init, after uinit) or the scheme has no row.
-KeyVal* schemeRow(KeyVal** p_ppRows, u32 p_nSchemeSum, u32 p_nScheme)
-{
-    if (!p_ppRows || p_nScheme > p_nSchemeSum)
-        return nullptr;
-    return p_ppRows[p_nScheme];
-}
-
-unsigned long long windowTime(const KeyVal* p_pRow, int p_nHourPos, int p_nMinPos)
-{
-    return 100ull * static_cast<u32>(loadValue(p_pRow[p_nHourPos])) + static_cast<u32>(loadValue(p_pRow[p_nMinPos]));
-}
-
 }  // namespace
-
-unsigned long long schemeWindowStart(const KeyVal* p_pRow)
-{
-    return windowTime(p_pRow, SCHEME_POS_START_HOUR, SCHEME_POS_START_MIN);
-}
-
-unsigned long long schemeWindowEnd(const KeyVal* p_pRow)
-{
-    return windowTime(p_pRow, SCHEME_POS_END_HOUR, SCHEME_POS_END_MIN);
-}
 
 int ISensorController::setKeyValToCache(u32 p_nScheme, u32 p_nKey, u32 p_nValue, bool p_bForce)
 {
@@ -74,7 +26,7 @@ int ISensorController::setKeyValToCache(u32 p_nScheme, u32 p_nKey, u32 p_nValue,
     int nIndex = findKeyInRow(pRow, m_nKeyValSum, p_nKey);
     if (nIndex < 0)
         return -1;
-    storeValue(pRow[nIndex], static_cast<s32>(p_nValue));
+    storeRowValue(pRow[nIndex], static_cast<s32>(p_nValue));
     return nIndex;
 }
 
@@ -88,7 +40,7 @@ int ISensorController::getKeyValFromCache(u32 p_nScheme, u32 p_nKey, u32& p_nVal
     int nIndex = findKeyInRow(pRow, m_nKeyValSum, p_nKey);
     if (nIndex < 0)
         return -1;
-    p_nValue = static_cast<u32>(loadValue(pRow[nIndex]));
+    p_nValue = static_cast<u32>(loadRowValue(pRow[nIndex]));
     return nIndex;
 }
 

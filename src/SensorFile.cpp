@@ -6,8 +6,10 @@
 // into place, so a power cut or a full flash leaves the old file whole.
 
 #include <limits.h>
+#include <stdlib.h>
 #include <string.h>
 
+#include "SensorFile.h"
 #include "SensorPaths.h"
 #include "diagnostics.h"
 #include "sensorcontroller/ISensorController.h"
@@ -68,6 +70,15 @@ int loadFromFile(const char* file_name, char* data, INT64 file_len)
         return -1;
     file.close();
     return nSize;
+}
+
+char* loadTextBlock(const char* p_szFileName, int& p_nResult)
+{
+    const INT64 nFileLen = getFileLen(p_szFileName);
+    const size_t nLength = isTransferableLength(nFileLen) ? static_cast<size_t>(nFileLen) : 0;
+    char* szBlock = static_cast<char*>(calloc(nLength + 1, 1));
+    p_nResult = szBlock ? loadFromFile(p_szFileName, szBlock, static_cast<INT64>(nLength)) : -1;
+    return szBlock;
 }
 
 int saveToFile(char* file_name, char* data, INT64 file_len)

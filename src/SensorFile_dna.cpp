@@ -9,6 +9,7 @@
 
 #include <tinyxml.h>
 
+#include "DynamicCommands.h"
 #include "TableLookup.h"
 #include "XmlText.h"
 #include "diagnostics.h"
@@ -59,14 +60,9 @@ int forEachMatch(TiXmlElement* p_pElement, int p_nCmd, Visitor& p_visit)
     return 0;
 }
 
-u32 boundedItemCount(const ia_dynamic_params_attr_st& p_stRange)
-{
-    return p_stRange.items_cnt < IA_DNA_ITEM_MAX ? p_stRange.items_cnt : static_cast<u32>(IA_DNA_ITEM_MAX);
-}
-
 bool itemAllowed(const ia_dynamic_params_attr_st& p_stRange, int p_nIndex)
 {
-    u32 nItems = boundedItemCount(p_stRange);
+    u32 nItems = rangeItemCount(p_stRange);
     for (u32 i = 0; i < nItems; ++i)
         if (p_stRange.item[i] == p_nIndex)
             return true;
@@ -134,7 +130,7 @@ void preferStyleValue(TiXmlElement* p_pRoot, int p_nIndex, int p_nCmd, ia_dynami
     getDnaValbyCmdId(p_pRoot, p_nCmd, nVal);
     if (DNA_TAKE_PROCESSOR_DEFAULT == nVal)
         return;
-    u32 nItems = boundedItemCount(dnaParamList);
+    u32 nItems = rangeItemCount(dnaParamList);
     printf("dnaCmdList.cmd_list[%d] = dnaParamList.items_cnt(%d)\n", p_nIndex, static_cast<int>(dnaParamList.items_cnt));
     for (u32 j = 0; j < nItems; ++j) {
         printf(" dnaParamList.item[%d] = %d nVal = %d \n", static_cast<int>(j), dnaParamList.item[j], nVal);
@@ -159,8 +155,10 @@ void removePlaceholder(TiXmlElement* p_pRoot, int p_nCmd)
 int getDnaStyle(int p_channelID, const char* szStyle, std::string& out, bool p_bShowWDRFalg)
 {
     dnaCmdList dnaCmdList;
-    memset(&dnaCmdList, 0, sizeof(dnaCmdList));
-    SENSOR_CHECK_BARE(KTS_SUCCESS == ia_ioctrl_v2(p_channelID-1, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, (void*)(&dnaCmdList)));
+    fetchDynamicCmdList(SENSOR_OPERATION, p_channelID - 1,
+                        "KTS_SUCCESS == ia_ioctrl_v2(p_channelID-1, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, "
+                        "(void*)(&dnaCmdList))",
+                        dnaCmdList);
 
     TiXmlDocument objStyleXmlDoc;
     parseXmlText(objStyleXmlDoc, szStyle);
@@ -168,11 +166,9 @@ int getDnaStyle(int p_channelID, const char* szStyle, std::string& out, bool p_b
         objStyleXmlDoc.Clear();
 
     SENSOR_DBG("dnaCmdList.cmd_cnt(%d)\n", static_cast<int>(dnaCmdList.cmd_cnt));
-    // The list has room for no more commands than this, whatever the count says.
-    if (!SENSOR_CHECK(dnaCmdList.cmd_cnt <= IA_DNA_CMD_MAX, "dnaCmdList.cmd_cnt(%u)\n", dnaCmdList.cmd_cnt))
-        dnaCmdList.cmd_cnt = IA_DNA_CMD_MAX;
+    const u32 nCmdCount = dynamicCmdCount(SENSOR_OPERATION, dnaCmdList);
 
-    for (u32 i = 0; i < dnaCmdList.cmd_cnt; ++i) {
+    for (u32 i = 0; i < nCmdCount; ++i) {
         int cmd = static_cast<int>(dnaCmdList.cmd_list[i]);
         SENSOR_DBG("dnaCmdList.cmd_list[%d] = cmd(%d)\n", static_cast<int>(i), cmd);
 

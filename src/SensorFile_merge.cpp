@@ -1,20 +1,20 @@
 // Merging the UI style with the diversity entries that fit this module.
 
-#include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
 #include <tinyxml.h>
 
+#include "SensorFile.h"
 #include "SensorPaths.h"
 #include "XmlText.h"
 #include "diagnostics.h"
 #include "sensorcontroller/ISensorController.h"
+#include "sensorcontroller/platform/Folders.h"
 #include "sensorcontroller/platform/KTFile.h"
 #include "sensorcontroller/platform/KTMutex.h"
 #include "sensorcontroller/platform/SensorRoot.h"
@@ -34,17 +34,6 @@ KTMutex& mergeFileMutex()
 {
     static KTMutex s_objMutex;
     return s_objMutex;
-}
-
-// The merge file's folder may be missing below a development root.
-void makeParentFolders(const std::string& p_strFile)
-{
-    for (size_t nSlash = p_strFile.find('/', 1); nSlash != std::string::npos;
-         nSlash = p_strFile.find('/', nSlash + 1)) {
-        std::string strFolder = p_strFile.substr(0, nSlash);
-        if (mkdir(strFolder.c_str(), 0777) != 0 && errno != EEXIST)
-            return;
-    }
 }
 
 std::string printDocument(const TiXmlDocument& p_objDoc)
@@ -106,23 +95,27 @@ void applyEntry(const SensorOperation& p_op, TiXmlDocument& doc_style, const TiX
     }
 }
 
-// Replaces the style block with the merge file's content. false when the
-// file could not be read back; the block then holds an empty text.
-bool reloadStyle(char** ui_style, const char* p_szFileName)
+// Puts a new block in the style's place. Without one (no memory) the old
+// block stays owned by the caller, emptied so that no stale style is taken
+// for the merged one.
+bool replaceStyle(char** ui_style, char* p_szBlock)
 {
-    INT64 file_len = getFileLen(p_szFileName);
-    size_t nLength = file_len > 0 && file_len < 0x7FFFFFFF ? static_cast<size_t>(file_len) : 0;
-    char* szBlock = static_cast<char*>(realloc(*ui_style, nLength + 1));
-    if (!szBlock) {
-        // The old block stays owned by the caller; it is emptied so that no
-        // stale style is taken for the merged one.
+    if (!p_szBlock) {
         if (*ui_style)
             (*ui_style)[0] = '\0';
         return false;
     }
-    memset(szBlock, 0, nLength + 1);
-    *ui_style = szBlock;
-    return loadFromFile(p_szFileName, *ui_style, static_cast<INT64>(nLength)) > 0;
+    free(*ui_style);
+    *ui_style = p_szBlock;
+    return true;
+}
+
+// Replaces the style block with the merge file's content. false when the
+// file could not be read back; the block then holds an empty text.
+bool reloadStyle(char** ui_style, const char* p_szFileName)
+{
+    int nResult = -1;
+    return replaceStyle(ui_style, loadTextBlock(p_szFileName, nResult)) && nResult > 0;
 }
 
 // The merge file holds the printed style and is replaced whole, like every
@@ -142,14 +135,10 @@ bool saveMergeFile(const std::string& p_strText)
 // the file would have held.
 void storeStyle(char** ui_style, const std::string& p_strText)
 {
-    char* szBlock = static_cast<char*>(realloc(*ui_style, p_strText.size() + 1));
-    if (!szBlock) {
-        if (*ui_style)
-            (*ui_style)[0] = '\0';
-        return;
-    }
-    memcpy(szBlock, p_strText.c_str(), p_strText.size() + 1);
-    *ui_style = szBlock;
+    char* szBlock = static_cast<char*>(malloc(p_strText.size() + 1));
+    if (szBlock)
+        memcpy(szBlock, p_strText.c_str(), p_strText.size() + 1);
+    replaceStyle(ui_style, szBlock);
 }
 
 }  // namespace
@@ -181,6 +170,7 @@ int mergeStyle(ModuleConfig* moduleConfig, char** ui_style, char* ui_styleDivers
     SENSOR_INFO_COLOUR(SENSOR_COLOUR_MAGENTA, "%s\n", strMerged.c_str());
 
     KTMutexManager guard(mergeFileMutex(), __FILE__, __LINE__);
+    // The merge file's folder may be missing below a development root.
     makeParentFolders(resolvePath(SENSOR_MERGE_STYLE_FILE));
     if (!SENSOR_CHECK_TEXT_BARE(saveMergeFile(strMerged), "doc_style.SaveFile(\"/tmp/merge_style.xml\")")) {
         storeStyle(ui_style, strMerged);

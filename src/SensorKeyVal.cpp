@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "DynamicCommands.h"
+#include "SchemeRow.h"
 #include "diagnostics.h"
 #include "sensorcontroller/ISensorController.h"
 #include "sensorcontroller/ia_ioctrl.h"
@@ -65,15 +67,6 @@ bool readPair(const char* p_pOpen, const char* p_pClose, KeyVal& p_stKeyVal)
     return true;
 }
 
-// Keys are compared with the processor's command numbers as numbers.
-int findKeyIndex(const KeyVal* p_pKeyval, u32 p_nKeyValNum, u32 p_nKey)
-{
-    for (u32 i = 0; i < p_nKeyValNum; ++i)
-        if (p_pKeyval[i].key == p_nKey)
-            return static_cast<int>(i);
-    return -1;
-}
-
 }  // namespace
 
 void keyval_str2st(const std::string& text, KeyVal* list, u32* count, u32 p_nCapacity)
@@ -123,17 +116,15 @@ int keyval_correct(int p_nChannel_id, KeyVal* p_pKeyval, u32 p_nKeyValNum)
 {
     if (!SENSOR_CHECK_BARE(NULL != p_pKeyval))
         return -1;
-    // Named as the record, so that the reported expression reads as the call.
-    struct dnaCmdList dnaCmdList;
-    memset(&dnaCmdList, 0, sizeof(dnaCmdList));
-    SENSOR_CHECK_BARE(KTS_SUCCESS == ia_ioctrl_v2(p_nChannel_id, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, (void*)(&dnaCmdList)));
-    // The record holds IA_DNA_CMD_MAX commands, whatever count the processor claims.
-    u32 nCmdCount = dnaCmdList.cmd_cnt;
-    if (!SENSOR_CHECK(dnaCmdList.cmd_cnt <= IA_DNA_CMD_MAX, "cmd_cnt(%u) clamped to %d\n", dnaCmdList.cmd_cnt,
-                      static_cast<int>(IA_DNA_CMD_MAX)))
-        nCmdCount = IA_DNA_CMD_MAX;
+    dnaCmdList stDynamicCmds;
+    fetchDynamicCmdList(SENSOR_OPERATION, p_nChannel_id,
+                        "KTS_SUCCESS == ia_ioctrl_v2(p_nChannel_id, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, "
+                        "(void*)(&dnaCmdList))",
+                        stDynamicCmds);
+    const u32 nCmdCount = dynamicCmdCount(SENSOR_OPERATION, stDynamicCmds);
     for (u32 i = 0; i < nCmdCount; ++i) {
-        int index = findKeyIndex(p_pKeyval, p_nKeyValNum, dnaCmdList.cmd_list[i]);
+        // Keys are compared with the processor's command numbers as numbers.
+        int index = findKeyInRow(p_pKeyval, p_nKeyValNum, stDynamicCmds.cmd_list[i]);
         if (!SENSOR_CHECK_BARE(-1 != index))
             continue;
         SENSOR_DBG("before correct: (%d,%d)\n", static_cast<int>(p_pKeyval[index].key), p_pKeyval[index].value);

@@ -11,6 +11,8 @@
 
 #include <tinyxml.h>
 
+#include "SchemeRow.h"
+#include "SensorFile.h"
 #include "SensorPaths.h"
 #include "TableLookup.h"
 #include "diagnostics.h"
@@ -32,9 +34,6 @@ const u32 SENSOR_LANGUAGE_SUM_MAX = 32;
 
 // Any camera number.
 const int ANY_CAMERA = 0;
-
-// The camera number of the thermal sensor on double-sensor devices.
-const int THERMAL_CAMERA = 2;
 
 // Device types this controller knows; any other number is reported and
 // served with the dome files.
@@ -88,7 +87,7 @@ struct StyleFileRow {
 #define SENSOR_TYPE_LIST(list) list, countOf(list)
 
 const StyleFileRow s_astStyleFiles[] = {
-    {SENSOR_TYPE_LIST(s_anThermalTypes), THERMAL_CAMERA, SENSOR_STYLE_THERMAL_FILE,
+    {SENSOR_TYPE_LIST(s_anThermalTypes), THERMAL_CHANNEL, SENSOR_STYLE_THERMAL_FILE,
      SENSOR_STYLE_DIVERSITY_THERMAL_FILE},
     {SENSOR_TYPE_LIST(s_anBoxTypes), ANY_CAMERA, SENSOR_STYLE_FILE, SENSOR_STYLE_DIVERSITY_FILE},
     {nullptr, 0, ANY_CAMERA, SENSOR_STYLE_DOME_FILE, SENSOR_STYLE_DIVERSITY_DOME_FILE},
@@ -110,26 +109,6 @@ const StyleFileRow& styleFilesFor(int p_nDeviceType, int p_nCameraID)
             return row;
     }
     return s_astStyleFiles[nRows - 1];
-}
-
-// A zeroed block of the file's length + 1 bytes (C allocator), so that the
-// text read into it is always terminated. A file that cannot be sized gives
-// an empty block.
-char* allocTextBlock(INT64 p_nLength)
-{
-    size_t nLength = p_nLength > 0 && p_nLength < 0x7FFFFFFF ? static_cast<size_t>(p_nLength) : 0;
-    return static_cast<char*>(calloc(nLength + 1, 1));
-}
-
-// Reads a whole text file into a fresh block; p_nResult gets loadFromFile's result.
-char* loadTextFile(const std::string& p_strFileName, int& p_nResult)
-{
-    INT64 nLength = getFileLen(p_strFileName.c_str());
-    char* szText = allocTextBlock(nLength);
-    p_nResult = -1;
-    if (szText)
-        p_nResult = loadFromFile(p_strFileName.c_str(), szText, nLength > 0 ? nLength : 0);
-    return szText;
 }
 
 // Copies a text into a fixed field, cut to the field with its terminator.
@@ -173,7 +152,7 @@ char* loadLanguageText(const SensorOperation& p_op, const char* p_szFormat, s32 
     if (!SENSOR_CHECK_IN(p_op, pathExists(szFileName), "file(%s)\n", szFileName))
         return nullptr;
     int nResult = -1;
-    char* szText = loadTextFile(szFileName, nResult);
+    char* szText = loadTextBlock(szFileName, nResult);
     if (SENSOR_CHECK_IN(p_op, nResult >= 0, "file(%s)\n", szFileName))
         return szText;
     free(szText);
@@ -189,7 +168,7 @@ void loadLanguageTable(const SensorOperation& p_op, SysConfig* p_stSysConf)
     if (!pathExists(SENSOR_LANGUAGE_TABLE_FILE))
         return;
     int nResult = -1;
-    char* szTable = loadTextFile(SENSOR_LANGUAGE_TABLE_FILE, nResult);
+    char* szTable = loadTextBlock(SENSOR_LANGUAGE_TABLE_FILE, nResult);
     TiXmlDocument objDoc;
     objDoc.Parse(szTable ? szTable : "", 0, TIXML_ENCODING_UTF8);
     free(szTable);
@@ -274,12 +253,12 @@ int initSysConf(int p_nCameraID, const ModuleConfigure& p_objModuleConfigure, Sy
     std::string strStyleDivFileName = stFiles.szDiversityFile;
 
     int nResult = -1;
-    p_stSysConf->szUIStyle = loadTextFile(strStyleFileName, nResult);
+    p_stSysConf->szUIStyle = loadTextBlock(strStyleFileName.c_str(), nResult);
     SENSOR_CHECK_TEXT_BARE(nResult > 0,
                       "loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, "
                       "getFileLen(strStyleFileName.c_str())) > 0");
 
-    char* ui_styleDiversity = loadTextFile(strStyleDivFileName, nResult);
+    char* ui_styleDiversity = loadTextBlock(strStyleDivFileName.c_str(), nResult);
     SENSOR_CHECK_TEXT_BARE(nResult > 0,
                       "loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, "
                       "getFileLen(strStyleDivFileName.c_str())) > 0");
