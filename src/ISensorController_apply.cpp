@@ -75,87 +75,122 @@ bool isReportedFailure(int p_nRet)
 
 int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_bSave)
 {
+    const SensorOperation op = SENSOR_OPERATION;
     // Without the map and the rows (before init, after uinit) nothing can be applied or recorded.
     if (!SENSOR_CHECK(NULL != m_pKeyCmdMap && NULL != m_ppUserKeyVal && (NULL != p_pKeyval || 0 == p_nKeyValNum),
                       "not initialised or no list: p_nKeyValNum(%u)\n", p_nKeyValNum))
         return -1;
 
     for (u32 i = 0; i < p_nKeyValNum; ++i) {
-        const u32 nKey = p_pKeyval[i].key;
-        const Channel2Key* pChannel2Route = THERMAL_CHANNEL == m_nCameraID ? findChannel2Key(nKey) : nullptr;
-
         if (p_bSave && isKeyValSame(p_pKeyval[i])) {
             SENSOR_TRACE("ignore, (%u,%u) is newest, m_nFlags.switching_flag(%d), m_nLastScheme(%d), "
                          "m_nCurScheme(%d)!!!\n",
-                         nKey, static_cast<u32>(p_pKeyval[i].value), (m_nFlags.load() & switching_flag) ? 1 : 0,
-                         m_nLastScheme, m_nCurScheme);
+                         p_pKeyval[i].key, static_cast<u32>(p_pKeyval[i].value),
+                         (m_nFlags.load() & switching_flag) ? 1 : 0, m_nLastScheme, m_nCurScheme);
             continue;
         }
-
-        if (KEY_SCHEME_MODE == nKey) {
-            // Only scheme 0 decides the mode; the other user rows follow it, the factory row never does.
-            if (DAY_SCHEME == static_cast<u32>(m_nCurScheme)) {
-                const s32 nMode = p_pKeyval[i].value;
-                m_bScheduleMode = SCHEME_MODE_SCHEDULE == nMode;
-                m_bDayNightMode = SCHEME_MODE_DAY_NIGHT == nMode;
-                const s32 nFollowed = (m_bScheduleMode || m_bDayNightMode) ? nMode : SCHEME_MODE_NONE;
-                for (u32 nScheme = 1; nScheme < m_stSysConf.nSchemeSum; ++nScheme)
-                    setKeyValToCache(nScheme, KEY_SCHEME_MODE, static_cast<u32>(nFollowed), true);
-            }
-        } else if (tableHolds(s_storeOnlyKeys, nKey)) {
-            // recorded below, never sent
-        } else if (pChannel2Route) {
-            if (pChannel2Route->pHandler)
-                (this->*pChannel2Route->pHandler)(nKey, IA_CMD_OPT_SET, &p_pKeyval[i].value);
-            else
-                notifyToVideo(static_cast<int>(nKey), p_pKeyval[i].value);
-        } else {
-            bool bSend = true;
-            if (m_bDayNightMode && isDayNightKey(nKey)) {
-                if (DAY_SCHEME != static_cast<u32>(m_nCurScheme))
-                    bSend = false;
-                // Row 1 is the night scheme only when there is one; the factory row is never written here.
-                else if (NIGHT_SCHEME < m_stSysConf.nSchemeSum)
-                    setKeyValToCache(NIGHT_SCHEME, nKey, static_cast<u32>(p_pKeyval[i].value), true);
-            }
-            if (bSend) {
-                keycmd stKeyCmdTmp;
-                if (!SENSOR_CHECK(-1 != findFromKeyCmdMap(m_pKeyCmdMap, p_pKeyval[i].key, stKeyCmdTmp),
-                                  "p_pKeyval[%u].key(%u)", i, p_pKeyval[i].key)) {
-                    SENSOR_TRACE_COLOUR(SENSOR_COLOUR_GREEN, "not find (%d) \n", static_cast<int>(nKey));
-                    // One word cannot stand for a record: such a key is refused like a failing handler.
-                    const u32 nRecordSize = processorRecordSize(nKey);
-                    if (!SENSOR_CHECK(0 == nRecordSize, "p_pKeyval[%u].key(%u) carries a %u-byte record\n", i,
-                                      nKey, nRecordSize))
-                        return failedKeyResult(nKey);
-                    stKeyCmdTmp = unknownKeyRow(nKey);
-                }
-                SENSOR_TRACE_COLOUR(SENSOR_COLOUR_RED,
-                                    "====================== set %s (%d,%d) func:%s ia_cmd:%d "
-                                    "=====================\n",
-                                    stKeyCmdTmp.key_name, static_cast<int>(nKey), p_pKeyval[i].value,
-                                    stKeyCmdTmp.func_name, static_cast<int>(stKeyCmdTmp.ia_cmd));
-                int nRet = (this->*stKeyCmdTmp.func)(stKeyCmdTmp.ia_cmd, IA_CMD_OPT_SET, &p_pKeyval[i].value);
-                if (KTS_SUCCESS != nRet) {
-                    if (isReportedFailure(nRet))
-                        SENSOR_ERR("set %s (%d,%d) func:%s ia_cmd:%d ~~~failed ia_ret=%d\n", stKeyCmdTmp.key_name,
-                                   static_cast<int>(nKey), p_pKeyval[i].value, stKeyCmdTmp.func_name,
-                                   static_cast<int>(stKeyCmdTmp.ia_cmd), nRet);
-                    // Records already handled stay applied and recorded.
-                    return failedKeyResult(nKey);
-                }
-            }
-        }
-
-        // The factory row refuses this write silently; a key the row lacks is only noted.
-        if (p_bSave &&
-            -1 == setKeyValToCache(static_cast<u32>(m_nCurScheme), nKey, static_cast<u32>(p_pKeyval[i].value), false))
-            SENSOR_DBG("SET_KEY_VAL FAILED, m_nCurScheme(%d), p_pKeyval[%d].key(%d), p_pKeyval[%d].value(%d),  "
-                       "maybe jixin\n",
-                       m_nCurScheme, static_cast<int>(i), static_cast<int>(nKey), static_cast<int>(i),
-                       p_pKeyval[i].value);
+        // Records already handled stay applied and recorded.
+        const int nRet = applyRecord(op, p_pKeyval, i);
+        if (KTS_SUCCESS != nRet)
+            return nRet;
+        if (p_bSave)
+            recordApplied(op, p_pKeyval, i);
     }
     return KTS_SUCCESS;
+}
+
+// Classifies one record by its key, then sends it where that kind goes:
+// the scheme mode is followed, the window and placeholders only recorded,
+// the thermal channel's own keys routed past the map, the day/night keys
+// sent by the day scheme alone, and every other key sent through the map.
+int ISensorController::applyRecord(const SensorOperation& p_op, KeyVal* p_pKeyval, u32 i)
+{
+    const u32 nKey = p_pKeyval[i].key;
+    if (KEY_SCHEME_MODE == nKey) {
+        followSchemeMode(p_pKeyval[i].value);
+        return KTS_SUCCESS;
+    }
+    if (tableHolds(s_storeOnlyKeys, nKey))
+        return KTS_SUCCESS;
+    const Channel2Key* pChannel2Route = THERMAL_CHANNEL == m_nCameraID ? findChannel2Key(nKey) : nullptr;
+    if (pChannel2Route) {
+        if (pChannel2Route->pHandler)
+            (this->*pChannel2Route->pHandler)(nKey, IA_CMD_OPT_SET, &p_pKeyval[i].value);
+        else
+            notifyToVideo(static_cast<int>(nKey), p_pKeyval[i].value);
+        return KTS_SUCCESS;
+    }
+    if (!sendsDayNightKey(p_pKeyval[i]))
+        return KTS_SUCCESS;
+    return sendRecord(p_op, p_pKeyval, i);
+}
+
+// Only scheme 0 decides the mode; the other user rows follow it, the factory row never does.
+void ISensorController::followSchemeMode(s32 p_nMode)
+{
+    if (DAY_SCHEME != static_cast<u32>(m_nCurScheme))
+        return;
+    m_bScheduleMode = SCHEME_MODE_SCHEDULE == p_nMode;
+    m_bDayNightMode = SCHEME_MODE_DAY_NIGHT == p_nMode;
+    const s32 nFollowed = (m_bScheduleMode || m_bDayNightMode) ? p_nMode : SCHEME_MODE_NONE;
+    for (u32 nScheme = 1; nScheme < m_stSysConf.nSchemeSum; ++nScheme)
+        setKeyValToCache(nScheme, KEY_SCHEME_MODE, static_cast<u32>(nFollowed), true);
+}
+
+// While the schemes follow the day/night state only the day scheme sends the
+// day/night keys, and its values are kept in the night scheme too.
+bool ISensorController::sendsDayNightKey(const KeyVal& p_stKeyVal)
+{
+    if (!m_bDayNightMode || !isDayNightKey(p_stKeyVal.key))
+        return true;
+    if (DAY_SCHEME != static_cast<u32>(m_nCurScheme))
+        return false;
+    // Row 1 is the night scheme only when there is one; the factory row is never written here.
+    if (NIGHT_SCHEME < m_stSysConf.nSchemeSum)
+        setKeyValToCache(NIGHT_SCHEME, p_stKeyVal.key, static_cast<u32>(p_stKeyVal.value), true);
+    return true;
+}
+
+// Sends one record through its row of the key-command map; 0, or the
+// failure result for its key.
+int ISensorController::sendRecord(const SensorOperation& p_op, KeyVal* p_pKeyval, u32 i)
+{
+    const u32 nKey = p_pKeyval[i].key;
+    keycmd stKeyCmdTmp;
+    if (!SENSOR_CHECK_IN(p_op, -1 != findFromKeyCmdMap(m_pKeyCmdMap, p_pKeyval[i].key, stKeyCmdTmp),
+                         "p_pKeyval[%u].key(%u)", i, p_pKeyval[i].key)) {
+        SENSOR_TRACE_COLOUR(SENSOR_COLOUR_GREEN, "not find (%d) \n", static_cast<int>(nKey));
+        // One word cannot stand for a record: such a key is refused like a failing handler.
+        const u32 nRecordSize = processorRecordSize(nKey);
+        if (!SENSOR_CHECK_IN(p_op, 0 == nRecordSize, "p_pKeyval[%u].key(%u) carries a %u-byte record\n", i, nKey,
+                             nRecordSize))
+            return failedKeyResult(nKey);
+        stKeyCmdTmp = unknownKeyRow(nKey);
+    }
+    SENSOR_TRACE_COLOUR(SENSOR_COLOUR_RED,
+                        "====================== set %s (%d,%d) func:%s ia_cmd:%d =====================\n",
+                        stKeyCmdTmp.key_name, static_cast<int>(nKey), p_pKeyval[i].value, stKeyCmdTmp.func_name,
+                        static_cast<int>(stKeyCmdTmp.ia_cmd));
+    int nRet = (this->*stKeyCmdTmp.func)(stKeyCmdTmp.ia_cmd, IA_CMD_OPT_SET, &p_pKeyval[i].value);
+    if (KTS_SUCCESS == nRet)
+        return KTS_SUCCESS;
+    if (isReportedFailure(nRet))
+        SENSOR_ERR_IN(p_op, "set %s (%d,%d) func:%s ia_cmd:%d ~~~failed ia_ret=%d\n", stKeyCmdTmp.key_name,
+                      static_cast<int>(nKey), p_pKeyval[i].value, stKeyCmdTmp.func_name,
+                      static_cast<int>(stKeyCmdTmp.ia_cmd), nRet);
+    return failedKeyResult(nKey);
+}
+
+// The factory row refuses this write silently; a key the row lacks is only noted.
+void ISensorController::recordApplied(const SensorOperation& p_op, const KeyVal* p_pKeyval, u32 i)
+{
+    const u32 nKey = p_pKeyval[i].key;
+    if (-1 == setKeyValToCache(static_cast<u32>(m_nCurScheme), nKey, static_cast<u32>(p_pKeyval[i].value), false))
+        SENSOR_DBG_IN(p_op,
+                      "SET_KEY_VAL FAILED, m_nCurScheme(%d), p_pKeyval[%d].key(%d), p_pKeyval[%d].value(%d),  "
+                      "maybe jixin\n",
+                      m_nCurScheme, static_cast<int>(i), static_cast<int>(nKey), static_cast<int>(i),
+                      p_pKeyval[i].value);
 }
 
 int ISensorController::setParameters(const std::string& p_Parameters, bool p_bSave)

@@ -64,18 +64,77 @@ bool excludesWdr(const AVStreamParam& p_objStream)
     return tableHolds(WDR_EXCLUDED_FRAME_RATES, p_objStream.getFrameRate());
 }
 
+// What the video streams rule out: wide dynamic range at some frame rates,
+// and Beaway for small streams on some boards.
+struct StreamLimits {
+    bool bExcludesWdr;
+    bool bExcludesBeaway;
+};
+
+StreamLimits streamLimits(const VideoStreamModule* p_pVideoStreamModule, const MachineInfo& p_objMachineInfo)
+{
+    StreamLimits stLimits = {false, false};
+    // Without a video module there are no streams to rule anything out.
+    std::vector<AVStreamParam> vecStreams;
+    if (nullptr != p_pVideoStreamModule)
+        p_pVideoStreamModule->getAVStreamParams(vecStreams);
+    const bool bBeawayLimitedModel = isBeawayLimitedModel(p_objMachineInfo.getHardwareModel());
+    for (size_t i = 0; i < vecStreams.size(); ++i) {
+        const AVStreamParam& objStream = vecStreams[i];
+        if (excludesWdr(objStream))
+            stLimits.bExcludesWdr = true;
+        if (bBeawayLimitedModel && BEAWAY_LIMITED_ENCODER == objStream.getVideoEncoderType() &&
+            objStream.getVideoHeight() <= BEAWAY_LIMITED_MAX_HEIGHT)
+            stLimits.bExcludesBeaway = true;
+    }
+    return stLimits;
+}
+
 }  // namespace
 
 bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
 {
-    char szFileName[SENSOR_FILE_NAME_SIZE];
-    memset(szFileName, 0, sizeof(szFileName));
+    const SensorOperation op = SENSOR_OPERATION;
     m_nFlags.fetch_or(initialising_flag);
     m_nFlags.fetch_and(~static_cast<u32>(initialised_flag));
 
     SENSOR_CHECK_BARE(KTS_SUCCESS == initSysConf(m_nCameraID,p_objModuleConfigure, &m_stSysConf));
-    const u32 nSchemeSum = m_stSysConf.nSchemeSum;
+    allocateRows(op);
+    discardFilesOfAnotherLayout(op);
 
+    MachineInfo objMachineInfo;
+    SystemInfoParser::parseMachineInfo(SENSOR_MACHINE_INFO_FILE, objMachineInfo);
+    if (isLprDevice(objMachineInfo, m_stSysConf.moduleConfig.szDetail))
+        m_bLPRMode = true;
+    loadSchemeFiles();
+    SENSOR_CHECK(KTS_SUCCESS == setVersion(m_nVersion), "m_nVersion(%d)\n", m_nVersion);
+
+    m_pKeyCmdMap = new keycmd[m_nKeyCmdNum];
+    m_nKeyCmdNum = buildKeyCmdMap(m_pKeyCmdMap, m_nKeyCmdNum);
+    m_pstKeyValTmp = new KeyVal[m_nKeyValSum]();
+
+    if (!m_bDayNightMode && !m_bScheduleMode)
+        switch_to(0, false);
+    sensorThread();
+    SENSOR_CHECK_BARE(m_pSensorThread->start());
+
+    m_bShowWDRFalg = true;
+    setshowBeawayFalg(true);
+    const StreamLimits stLimits = streamLimits(m_pVideoStreamModule, objMachineInfo);
+    if (stLimits.bExcludesWdr)
+        m_bShowWDRFalg = false;
+    if (stLimits.bExcludesBeaway)
+        setshowBeawayFalg(false);
+
+    m_nFlags.fetch_and(~static_cast<u32>(initialising_flag));
+    m_nFlags.fetch_or(initialised_flag);
+    SENSOR_DBG("ISensorController::initSensor  success\n");
+    return true;
+}
+
+void ISensorController::allocateRows(const SensorOperation& p_op)
+{
+    const u32 nSchemeSum = m_stSysConf.nSchemeSum;
     // The factory set is collected into a provisional array as large as the
     // first key-command map (m_nKeyCmdNum is 138 after the first init: a
     // style of 139 to 150 settings would otherwise shrink every row at the
@@ -86,101 +145,74 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
     m_pstKeyValLPR = new KeyVal[nFctCapacity]();
 
     m_nKeyValSum = 0;
-    SENSOR_CHECK_TEXT(KTS_SUCCESS == getFctData(m_nCameraID, m_stSysConf.szUIStyle, m_pFctKeyVal, &m_nKeyValSum,
-                                                m_bShowWDRFalg, nFctCapacity),
-                      "KTS_SUCCESS == getFctData(m_nCameraID,m_stSysConf.szUIStyle, m_pFctKeyVal, "
-                      "&m_nKeyValSum,m_bShowWDRFalg)",
-                      "m_nKeyValSum(%d)\n", m_nKeyValSum);
-    if (!SENSOR_CHECK(m_nKeyValSum <= nFctCapacity, "m_nKeyValSum(%u) nFctCapacity(%u)\n", m_nKeyValSum,
-                      nFctCapacity))
+    SENSOR_CHECK_TEXT_IN(p_op,
+                         KTS_SUCCESS == getFctData(m_nCameraID, m_stSysConf.szUIStyle, m_pFctKeyVal, &m_nKeyValSum,
+                                                   m_bShowWDRFalg, nFctCapacity),
+                         "KTS_SUCCESS == getFctData(m_nCameraID,m_stSysConf.szUIStyle, m_pFctKeyVal, "
+                         "&m_nKeyValSum,m_bShowWDRFalg)",
+                         "m_nKeyValSum(%d)\n", m_nKeyValSum);
+    if (!SENSOR_CHECK_IN(p_op, m_nKeyValSum <= nFctCapacity, "m_nKeyValSum(%u) nFctCapacity(%u)\n", m_nKeyValSum,
+                         nFctCapacity))
         m_nKeyValSum = nFctCapacity;
 
     KeyVal* pRowBlock = new KeyVal[static_cast<size_t>(nSchemeSum + 1) * m_nKeyValSum]();
     m_ppUserKeyVal = new KeyVal*[nSchemeSum + 1];
     for (u32 i = 0; i <= nSchemeSum; ++i)
         m_ppUserKeyVal[i] = pRowBlock + static_cast<size_t>(i) * m_nKeyValSum;
-    SENSOR_DBG("m_nKeyCmdNum(%d), m_nKeyValNum(%d)\n", m_nKeyCmdNum, m_nKeyValSum);
+    SENSOR_DBG_IN(p_op, "m_nKeyCmdNum(%d), m_nKeyValNum(%d)\n", m_nKeyCmdNum, m_nKeyValSum);
 
     memcpy(m_ppUserKeyVal[nSchemeSum], m_pFctKeyVal, sizeof(KeyVal) * m_nKeyValSum);
     delete[] m_pFctKeyVal;
     m_pFctKeyVal = m_ppUserKeyVal[nSchemeSum];
+}
 
-    // Files of another layout cannot be read by position: drop them all.
+// Files of another layout cannot be read by position: drop them all.
+void ISensorController::discardFilesOfAnotherLayout(const SensorOperation& p_op)
+{
     u32 nLocalVersion = 0;
-    if (KTS_SUCCESS != getVersion(&nLocalVersion) || nLocalVersion != m_nVersion) {
-        SENSOR_WARN("check the sensor version,   local(%u) --> libsensordll.so(%u), source the cmd: "
-                    SENSOR_DELETE_PARAM_FILES_COMMAND "\n",
-                    nLocalVersion, m_nVersion);
-        sy_system(SENSOR_DELETE_PARAM_FILES_COMMAND, SENSOR_DELETE_TIMEOUT_SEC);
-    }
+    if (KTS_SUCCESS == getVersion(&nLocalVersion) && nLocalVersion == m_nVersion)
+        return;
+    SENSOR_WARN_IN(p_op, "check the sensor version,   local(%u) --> libsensordll.so(%u), source the cmd: "
+                   SENSOR_DELETE_PARAM_FILES_COMMAND "\n",
+                   nLocalVersion, m_nVersion);
+    sy_system(SENSOR_DELETE_PARAM_FILES_COMMAND, SENSOR_DELETE_TIMEOUT_SEC);
+}
 
-    MachineInfo objMachineInfo;
-    SystemInfoParser::parseMachineInfo(SENSOR_MACHINE_INFO_FILE, objMachineInfo);
-    if (isLprDevice(objMachineInfo, m_stSysConf.moduleConfig.szDetail))
-        m_bLPRMode = true;
-
-    for (u32 s = 0; s < nSchemeSum; ++s) {
+// Each user scheme's row is its file over the factory row: a file shorter
+// than the row leaves the rest at the factory values. Scheme 0's row decides
+// the scheme mode.
+void ISensorController::loadSchemeFiles()
+{
+    char szFileName[SENSOR_FILE_NAME_SIZE] = {0};
+    for (u32 s = 0; s < m_stSysConf.nSchemeSum; ++s) {
         schemeFileName(szFileName, m_nCameraID, static_cast<int>(s));
-        if (!pathExists(szFileName)) {
-            if (m_bLPRMode && LPR_NIGHT_SCHEME == static_cast<int>(s)) {
-                memcpy(m_pstKeyValLPR, m_pFctKeyVal, sizeof(KeyVal) * m_nKeyValSum);
-                for (size_t i = 0; i < countOf(LPR_NIGHT_VALUES); ++i)
-                    setFirstValue(m_pstKeyValLPR, m_nKeyValSum, LPR_NIGHT_VALUES[i].key, LPR_NIGHT_VALUES[i].value);
-                keyValToFile(szFileName, m_pstKeyValLPR, m_nKeyValSum);
-            } else {
-                // Every file made from the factory row after this one carries mode 0 too.
-                if (!m_bLPRMode && 0 == s)
-                    setKeyValToCache(nSchemeSum, KEY_SCHEME_MODE, SCHEME_MODE_NONE, true);
-                keyValToFile(szFileName, m_pFctKeyVal, m_nKeyValSum);
-            }
-        }
-        // A file shorter than the row leaves the rest of the row at its factory values.
+        if (!pathExists(szFileName))
+            createSchemeFile(s, szFileName);
         memcpy(m_ppUserKeyVal[s], m_pFctKeyVal, sizeof(KeyVal) * m_nKeyValSum);
         keyValFromFile(szFileName, m_ppUserKeyVal[s], m_nKeyValSum);
-
-        if (0 == s) {
-            u32 nSchemeMode = 0;
-            if (-1 != getKeyValFromCache(0, KEY_SCHEME_MODE, nSchemeMode)) {
-                m_bScheduleMode = SCHEME_MODE_SCHEDULE == static_cast<s32>(nSchemeMode);
-                m_bDayNightMode = SCHEME_MODE_DAY_NIGHT == static_cast<s32>(nSchemeMode);
-            }
-        }
     }
-
-    SENSOR_CHECK(KTS_SUCCESS == setVersion(m_nVersion), "m_nVersion(%d)\n", m_nVersion);
-
-    m_pKeyCmdMap = new keycmd[m_nKeyCmdNum];
-    m_nKeyCmdNum = buildKeyCmdMap(m_pKeyCmdMap, m_nKeyCmdNum);
-
-    m_pstKeyValTmp = new KeyVal[m_nKeyValSum]();
-
-    if (!m_bDayNightMode && !m_bScheduleMode)
-        switch_to(0, false);
-
-    sensorThread();
-
-    SENSOR_CHECK_BARE(m_pSensorThread->start());
-
-    m_bShowWDRFalg = true;
-    setshowBeawayFalg(true);
-    // Without a video module there are no streams to rule anything out.
-    std::vector<AVStreamParam> vecStreams;
-    if (nullptr != m_pVideoStreamModule)
-        m_pVideoStreamModule->getAVStreamParams(vecStreams);
-    const bool bBeawayLimitedModel = isBeawayLimitedModel(objMachineInfo.getHardwareModel());
-    for (size_t i = 0; i < vecStreams.size(); ++i) {
-        const AVStreamParam& objStream = vecStreams[i];
-        if (excludesWdr(objStream))
-            m_bShowWDRFalg = false;
-        if (bBeawayLimitedModel && BEAWAY_LIMITED_ENCODER == objStream.getVideoEncoderType() &&
-            objStream.getVideoHeight() <= BEAWAY_LIMITED_MAX_HEIGHT)
-            setshowBeawayFalg(false);
+    u32 nSchemeMode = 0;
+    if (m_stSysConf.nSchemeSum > 0 && -1 != getKeyValFromCache(0, KEY_SCHEME_MODE, nSchemeMode)) {
+        m_bScheduleMode = SCHEME_MODE_SCHEDULE == static_cast<s32>(nSchemeMode);
+        m_bDayNightMode = SCHEME_MODE_DAY_NIGHT == static_cast<s32>(nSchemeMode);
     }
+}
 
-    m_nFlags.fetch_and(~static_cast<u32>(initialising_flag));
-    m_nFlags.fetch_or(initialised_flag);
-    SENSOR_DBG("ISensorController::initSensor  success\n");
-    return true;
+// A missing file is made from the factory row; an LPR device's night scheme
+// gets its own values.
+void ISensorController::createSchemeFile(u32 p_nScheme, char* p_szFileName)
+{
+    if (m_bLPRMode && LPR_NIGHT_SCHEME == static_cast<int>(p_nScheme)) {
+        memcpy(m_pstKeyValLPR, m_pFctKeyVal, sizeof(KeyVal) * m_nKeyValSum);
+        for (size_t i = 0; i < countOf(LPR_NIGHT_VALUES); ++i)
+            setFirstValue(m_pstKeyValLPR, m_nKeyValSum, LPR_NIGHT_VALUES[i].key, LPR_NIGHT_VALUES[i].value);
+        keyValToFile(p_szFileName, m_pstKeyValLPR, m_nKeyValSum);
+        return;
+    }
+    // Every file made from the factory row after this one carries mode 0 too.
+    if (!m_bLPRMode && 0 == p_nScheme)
+        setKeyValToCache(m_stSysConf.nSchemeSum, KEY_SCHEME_MODE, SCHEME_MODE_NONE, true);
+    keyValToFile(p_szFileName, m_pFctKeyVal, m_nKeyValSum);
 }
 
 void ISensorController::uinit()

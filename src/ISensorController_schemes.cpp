@@ -187,6 +187,7 @@ bool ISensorController::getDNState(int& p_nState)
 
 int ISensorController::sensorThread()
 {
+    const SensorOperation op = SENSOR_OPERATION;
     const bool bResetting = 0 != (m_nFlags.load() & resetting_flag);
     if (!bResetting)
         QuorelTime::wait(QuorelTime(1, 0));
@@ -205,54 +206,63 @@ int ISensorController::sensorThread()
 
     if (0 == m_nParamMode)
         return 0;
+    if (m_bDayNightMode)
+        followDayNight(op);
+    else if (m_bScheduleMode && !m_bLPRMode)
+        followSchedule(op);
+    else if (m_bScheduleMode)
+        followLprSchedule(op);
+    return 0;
+}
 
-    if (m_bDayNightMode) {
-        int nState = 0;
-        getDNState(nState);
-        int nScheme = dayNightScheme(nState);
-        if (nScheme == m_nCurScheme || schemeBusy(m_nFlags))
-            return 0;
-        SENSOR_DBG("SCHEME: auto switch_to(%d)\n", nScheme);
-        switch_to(nScheme, false);
-        return 0;
-    }
+void ISensorController::autoSwitch(const SensorOperation& p_op, int p_nScheme, bool p_bApplyAll)
+{
+    SENSOR_DBG_IN(p_op, "SCHEME: auto switch_to(%d)\n", p_nScheme);
+    switch_to(p_nScheme, p_bApplyAll);
+}
 
-    if (!m_bScheduleMode)
-        return 0;
+// Scheme 0 by day, scheme 1 by night.
+void ISensorController::followDayNight(const SensorOperation& p_op)
+{
+    int nState = 0;
+    getDNState(nState);
+    const int nScheme = dayNightScheme(nState);
+    if (nScheme == m_nCurScheme || schemeBusy(m_nFlags))
+        return;
+    autoSwitch(p_op, nScheme, false);
+}
 
+// The scheme whose window holds the time, scheme 0 outside every window.
+void ISensorController::followSchedule(const SensorOperation& p_op)
+{
     int nScheme = 0;
     int nSchedule = 0;
     judgeCurScheme(nScheme, nSchedule);
+    if (nScheme == m_nCurScheme || schemeBusy(m_nFlags))
+        return;
+    autoSwitch(p_op, nScheme, false);
+}
 
-    if (!m_bLPRMode) {
-        if (nScheme == m_nCurScheme || schemeBusy(m_nFlags))
-            return 0;
-        SENSOR_DBG("SCHEME: auto switch_to(%d)\n", nScheme);
-        switch_to(nScheme, false);
-        return 0;
-    }
-
+// An LPR device follows the windows, and the day/night state outside them.
+void ISensorController::followLprSchedule(const SensorOperation& p_op)
+{
+    int nScheme = 0;
+    int nSchedule = 0;
+    judgeCurScheme(nScheme, nSchedule);
     if (0 == nSchedule) {
         int nState = 0;
         getDNState(nState);
         nScheme = dayNightScheme(nState);
-        if (nSchedule == m_nLastSchedule && nScheme == m_nCurScheme)
-            return 0;
-        if (schemeBusy(m_nFlags))
-            return 0;
+    }
+    if ((nSchedule == m_nLastSchedule && nScheme == m_nCurScheme) || schemeBusy(m_nFlags))
+        return;
+    if (0 == nSchedule) {
         LPR_switch_to(nScheme);
         m_nLastSchedule = 0;
-        return 0;
+        return;
     }
-
-    if (nSchedule == m_nLastSchedule && nScheme == m_nCurScheme)
-        return 0;
-    if (schemeBusy(m_nFlags))
-        return 0;
-    SENSOR_DBG("SCHEME: auto switch_to(%d)\n", nScheme);
     // LPR_switch_to records nothing, so the rows no longer tell what the
     // processor holds: entering a window sends the whole row.
-    switch_to(nScheme, m_nLastSchedule != nSchedule);
+    autoSwitch(p_op, nScheme, m_nLastSchedule != nSchedule);
     m_nLastSchedule = 1;
-    return 0;
 }

@@ -64,11 +64,16 @@ bool sensorCheckFailedBare(const char* p_szExpression, const char* p_szFile, con
     } while (0)
 #define SENSOR_STATEMENT(tag, level, colour, ...) SENSOR_STATEMENT_IN(SENSOR_OPERATION, tag, level, colour, __VA_ARGS__)
 
-#define SENSOR_DBG_IN(op, ...) SENSOR_STATEMENT_IN(op, "[sensor dbg]", SENSOR_LEVEL_DBG, SENSOR_COLOUR_PLAIN, __VA_ARGS__)
+#define SENSOR_DBG_IN(op, ...) \
+    SENSOR_STATEMENT_IN(op, "[sensor dbg]", SENSOR_LEVEL_DBG, SENSOR_COLOUR_PLAIN, __VA_ARGS__)
 #define SENSOR_DBG(...) SENSOR_DBG_IN(SENSOR_OPERATION, __VA_ARGS__)
 #define SENSOR_DBG_COLOUR(colour, ...) SENSOR_STATEMENT("[sensor dbg]", SENSOR_LEVEL_DBG, colour, __VA_ARGS__)
-#define SENSOR_ERR(...) SENSOR_STATEMENT("[sensor err]", SENSOR_LEVEL_ERR, SENSOR_COLOUR_PLAIN, __VA_ARGS__)
-#define SENSOR_WARN(...) SENSOR_STATEMENT("[sensor warn]", SENSOR_LEVEL_WARN, SENSOR_COLOUR_PLAIN, __VA_ARGS__)
+#define SENSOR_ERR_IN(op, ...) \
+    SENSOR_STATEMENT_IN(op, "[sensor err]", SENSOR_LEVEL_ERR, SENSOR_COLOUR_PLAIN, __VA_ARGS__)
+#define SENSOR_ERR(...) SENSOR_ERR_IN(SENSOR_OPERATION, __VA_ARGS__)
+#define SENSOR_WARN_IN(op, ...) \
+    SENSOR_STATEMENT_IN(op, "[sensor warn]", SENSOR_LEVEL_WARN, SENSOR_COLOUR_PLAIN, __VA_ARGS__)
+#define SENSOR_WARN(...) SENSOR_WARN_IN(SENSOR_OPERATION, __VA_ARGS__)
 #define SENSOR_INFO(...) SENSOR_STATEMENT("[sensor info]", SENSOR_LEVEL_INFO, SENSOR_COLOUR_PLAIN, __VA_ARGS__)
 #define SENSOR_INFO_COLOUR(colour, ...) SENSOR_STATEMENT("[sensor info]", SENSOR_LEVEL_INFO, colour, __VA_ARGS__)
 

@@ -196,78 +196,95 @@ void loadLanguageTable(const SensorOperation& p_op, SysConfig* p_stSysConf)
     }
 }
 
-}  // namespace
-
-int initSysConf(int p_nCameraID, const ModuleConfigure& p_objModuleConfigure, SysConfig* p_stSysConf)
+// The module configuration's copy. Texts longer than their fields are cut;
+// the cut is reported so that a detail field lost at the end can be traced.
+void copyModuleConfig(const SensorOperation& p_op, const ModuleConfigure& p_objModuleConfigure, ModuleConfig& stModule)
 {
-    if (!SENSOR_CHECK_BARE(NULL != p_stSysConf))
-        return -1;
-
-    memset(p_stSysConf, 0, sizeof(*p_stSysConf));
-    ModuleConfig& stModule = p_stSysConf->moduleConfig;
     copyCut(stModule.szReserved1, sizeof(stModule.szReserved1), "xxx");
     copyCut(stModule.szReserved2, sizeof(stModule.szReserved2), "xxx");
-
     stModule.nModuleId = p_objModuleConfigure.getModuleId();
-    // Texts longer than their fields are cut; the cut is reported so that a
-    // detail field lost at the end can be traced.
     std::string strDetail = p_objModuleConfigure.getDetail();
     std::string strParameters = p_objModuleConfigure.getParameters();
-    SENSOR_CHECK(strDetail.size() < sizeof(stModule.szDetail), "detail length(%u)\n",
-                 static_cast<unsigned>(strDetail.size()));
-    SENSOR_CHECK(strParameters.size() < sizeof(stModule.szParameters), "parameters length(%u)\n",
-                 static_cast<unsigned>(strParameters.size()));
+    SENSOR_CHECK_IN(p_op, strDetail.size() < sizeof(stModule.szDetail), "detail length(%u)\n",
+                    static_cast<unsigned>(strDetail.size()));
+    SENSOR_CHECK_IN(p_op, strParameters.size() < sizeof(stModule.szParameters), "parameters length(%u)\n",
+                    static_cast<unsigned>(strParameters.size()));
     copyCut(stModule.szDetail, sizeof(stModule.szDetail), strDetail);
     copyCut(stModule.szParameters, sizeof(stModule.szParameters), strParameters);
+}
 
+// The scheme count from the detail text's "max_scheme" field.
+void readSchemeSum(const SensorOperation& p_op, SysConfig* p_stSysConf)
+{
     p_stSysConf->nSchemeSum = DEFAULT_SCHEME_SUM;
-    getDetailFieldTou32(stModule.szDetail, "max_scheme", &p_stSysConf->nSchemeSum);
+    getDetailFieldTou32(p_stSysConf->moduleConfig.szDetail, "max_scheme", &p_stSysConf->nSchemeSum);
     // Each scheme is a row in memory and a file on flash: a count past any real
     // page (or a negative text read as unsigned) must not size them.
-    if (!SENSOR_CHECK(p_stSysConf->nSchemeSum <= SENSOR_SCHEME_SUM_MAX, "nSchemeSum(%u)\n", p_stSysConf->nSchemeSum))
+    if (!SENSOR_CHECK_IN(p_op, p_stSysConf->nSchemeSum <= SENSOR_SCHEME_SUM_MAX, "nSchemeSum(%u)\n",
+                         p_stSysConf->nSchemeSum))
         p_stSysConf->nSchemeSum = SENSOR_SCHEME_SUM_MAX;
+}
 
+void readDeviceType(const SensorOperation& p_op, SysConfig* p_stSysConf)
+{
     MachineInfo machineInfo;
-    SENSOR_CHECK_TEXT_BARE(SystemInfoParser::parseMachineInfo(SENSOR_MACHINE_INFO_FILE, machineInfo),
-                      "SystemInfoParser::parseMachineInfo(\"/mnt/mtd/code/factory_setting/machineinfo.ini\", "
-                      "machineInfo)");
+    SENSOR_CHECK_TEXT_BARE_IN(p_op, SystemInfoParser::parseMachineInfo(SENSOR_MACHINE_INFO_FILE, machineInfo),
+                              "SystemInfoParser::parseMachineInfo(\"/mnt/mtd/code/factory_setting/machineinfo.ini\", "
+                              "machineInfo)");
     p_stSysConf->nDeviceType = machineInfo.getDeviceType();
-    SENSOR_CHECK_TEXT_BARE(isAcceptedDeviceType(p_stSysConf->nDeviceType),
-                      "DeviceType::IPCAMERA == p_stSysConf->nDeviceType || "
-                      "DeviceType::FACE_DETECT == p_stSysConf->nDeviceType || "
-                      "DeviceType::VEHICLE_DETECT == p_stSysConf->nDeviceType || "
-                      "DeviceType::AIMULTI_OBJECT_DETECT == p_stSysConf->nDeviceType || "
-                      "DeviceType::IPDOME == p_stSysConf->nDeviceType || "
-                      "DeviceType::LPR == p_stSysConf->nDeviceType || "
-                      "DeviceType::IPP == p_stSysConf->nDeviceType || "
-                      "DeviceType::HUMAN_TEMPERATURE == p_stSysConf->nDeviceType || "
-                      "DeviceType::THERMAL_DEVICE == p_stSysConf->nDeviceType || "
-                      "DeviceType::THERMAL_DOUBLE_SENSOR_DEVICE == p_stSysConf->nDeviceType || "
-                      "DeviceType::FISHEYE == p_stSysConf->nDeviceType || "
-                      "DeviceType::DOMECORE == p_stSysConf->nDeviceType || "
-                      "DeviceType::THERMAL_DOUBLE_SENSOR_DOME_DEVICE == p_stSysConf->nDeviceType || "
-                      "DeviceType::DOMECORE_THERMAL_DEVICE == p_stSysConf->nDeviceType");
+    SENSOR_CHECK_TEXT_BARE_IN(p_op, isAcceptedDeviceType(p_stSysConf->nDeviceType),
+                              "DeviceType::IPCAMERA == p_stSysConf->nDeviceType || "
+                              "DeviceType::FACE_DETECT == p_stSysConf->nDeviceType || "
+                              "DeviceType::VEHICLE_DETECT == p_stSysConf->nDeviceType || "
+                              "DeviceType::AIMULTI_OBJECT_DETECT == p_stSysConf->nDeviceType || "
+                              "DeviceType::IPDOME == p_stSysConf->nDeviceType || "
+                              "DeviceType::LPR == p_stSysConf->nDeviceType || "
+                              "DeviceType::IPP == p_stSysConf->nDeviceType || "
+                              "DeviceType::HUMAN_TEMPERATURE == p_stSysConf->nDeviceType || "
+                              "DeviceType::THERMAL_DEVICE == p_stSysConf->nDeviceType || "
+                              "DeviceType::THERMAL_DOUBLE_SENSOR_DEVICE == p_stSysConf->nDeviceType || "
+                              "DeviceType::FISHEYE == p_stSysConf->nDeviceType || "
+                              "DeviceType::DOMECORE == p_stSysConf->nDeviceType || "
+                              "DeviceType::THERMAL_DOUBLE_SENSOR_DOME_DEVICE == p_stSysConf->nDeviceType || "
+                              "DeviceType::DOMECORE_THERMAL_DEVICE == p_stSysConf->nDeviceType");
+}
 
+// The style and diversity files of the device type, merged into szUIStyle.
+void loadMergedStyle(const SensorOperation& p_op, int p_nCameraID, SysConfig* p_stSysConf)
+{
     const StyleFileRow& stFiles = styleFilesFor(p_stSysConf->nDeviceType, p_nCameraID);
     std::string strStyleFileName = stFiles.szStyleFile;
     std::string strStyleDivFileName = stFiles.szDiversityFile;
 
     int nResult = -1;
     p_stSysConf->szUIStyle = loadTextBlock(strStyleFileName.c_str(), nResult);
-    SENSOR_CHECK_TEXT_BARE(nResult > 0,
-                      "loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, "
-                      "getFileLen(strStyleFileName.c_str())) > 0");
+    SENSOR_CHECK_TEXT_BARE_IN(p_op, nResult > 0,
+                              "loadFromFile(strStyleFileName.c_str(), p_stSysConf->szUIStyle, "
+                              "getFileLen(strStyleFileName.c_str())) > 0");
 
     char* ui_styleDiversity = loadTextBlock(strStyleDivFileName.c_str(), nResult);
-    SENSOR_CHECK_TEXT_BARE(nResult > 0,
-                      "loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, "
-                      "getFileLen(strStyleDivFileName.c_str())) > 0");
+    SENSOR_CHECK_TEXT_BARE_IN(p_op, nResult > 0,
+                              "loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, "
+                              "getFileLen(strStyleDivFileName.c_str())) > 0");
 
-    SENSOR_CHECK_BARE(KTS_SUCCESS == mergeStyle(&p_stSysConf->moduleConfig, &p_stSysConf->szUIStyle, ui_styleDiversity));
-
+    SENSOR_CHECK_BARE_IN(
+        p_op, KTS_SUCCESS == mergeStyle(&p_stSysConf->moduleConfig, &p_stSysConf->szUIStyle, ui_styleDiversity));
     free(ui_styleDiversity);
+}
 
-    loadLanguageTable(SENSOR_OPERATION, p_stSysConf);
+}  // namespace
+
+int initSysConf(int p_nCameraID, const ModuleConfigure& p_objModuleConfigure, SysConfig* p_stSysConf)
+{
+    const SensorOperation op = SENSOR_OPERATION;
+    if (!SENSOR_CHECK_BARE(NULL != p_stSysConf))
+        return -1;
+    memset(p_stSysConf, 0, sizeof(*p_stSysConf));
+    copyModuleConfig(op, p_objModuleConfigure, p_stSysConf->moduleConfig);
+    readSchemeSum(op, p_stSysConf);
+    readDeviceType(op, p_stSysConf);
+    loadMergedStyle(op, p_nCameraID, p_stSysConf);
+    loadLanguageTable(op, p_stSysConf);
     return KTS_SUCCESS;
 }
 

@@ -252,6 +252,25 @@ TEST_F(ApplyTest, KeyMissingFromTheRowIsAppliedAndNoted)
                                  "p_pKeyval[0].value(3),  maybe jixin\n"));
 }
 
+// The steps of the apply path report as the operation they belong to.
+TEST_F(ApplyTest, StatementsOfTheStepsAreHeadedWithSetParameters)
+{
+    const std::string strSteps = traced(m_h->root(), [&] {
+        c().setParameter(KEY_CAP_OFF_ADJ_STEP, 3, true);       // a key missing from the row
+        c().setParameters("(5,9)", true);                       // a key missing from the map
+        c().setParameters("(4112,1)", true);                    // one that carries a record
+        sim::injectFailure(sim::kAny, KEY_CONTRAST, sim::kAny, -4, 1);
+        c().setParameter(KEY_CONTRAST, 7, true);                // a refusal
+    });
+    for (const char* part : {"SET_KEY_VAL FAILED, m_nCurScheme(0), p_pKeyval[0].key(2433)",
+                             "-1 != findFromKeyCmdMap(m_pKeyCmdMap, p_pKeyval[i].key, stKeyCmdTmp)   ~~~Assertion",
+                             "0 == nRecordSize   ~~~Assertion", "~~~failed ia_ret=-4"}) {
+        SCOPED_TRACE(part);
+        EXPECT_EQ("setParameters", headerFunction(strSteps, part)) << strSteps;
+    }
+    EXPECT_EQ("setParameters", headerFunction(m_h->root().read("/mnt/mtd/log/SensorError.log"), "0 == nRecordSize"));
+}
+
 TEST_F(ApplyTest, StoreOnlyKeysAreNeverSent)
 {
     EXPECT_EQ(0, c().setParameters("(8001,7)(8002,30)(8003,19)(8004,15)(10,1)(11,2)", true));

@@ -213,6 +213,7 @@ TEST_F(DnaStyle, CommandCountAboveTheListIsClamped)
     ASSERT_TRUE(sim::setRange(0, 16, 1, {1}));
     DnaResult out = dna(style(combo(16, 0, {0, 1})));
     EXPECT_EQ(1, countOf(out.output, "dnaCmdList.cmd_cnt <= IA_DNA_CMD_MAX   ~~~Assertion failed."));
+    EXPECT_EQ("getDnaStyle", sensortest::headerFunction(out.output, "dnaCmdList.cmd_cnt <= IA_DNA_CMD_MAX"));
     EXPECT_EQ(16u, sim::countCalls(0, sim::kAny, IA_CMD_OPT_GET_PARAM_RNAGE));
     EXPECT_EQ((Indexes{"1"}), comboIndexes(out.style, 16));
 }

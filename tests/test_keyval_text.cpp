@@ -204,6 +204,7 @@ TEST_F(KeyValCorrection, ACountAboveTheRecordIsClampedAndReported)
     EXPECT_EQ(3, list[0].value);
     EXPECT_TRUE(contains(out, "dnaCmdList.cmd_cnt <= IA_DNA_CMD_MAX   ~~~Assertion failed.")) << out;
     EXPECT_TRUE(contains(out, "cmd_cnt(1000)")) << out;
+    EXPECT_EQ("keyval_correct", headerFunction(out, "dnaCmdList.cmd_cnt <= IA_DNA_CMD_MAX"));
     EXPECT_EQ(15u, occurrences(out, "-1 != index   ~~~Assertion failed.")) << out;
 }
 
@@ -215,6 +216,7 @@ TEST_F(KeyValCorrection, ProcessorRefusalsAreReportedAndTheResultStaysZero)
     EXPECT_TRUE(contains(out, "KTS_SUCCESS == ia_ioctrl_v2(p_nChannel_id, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, "
                               "IA_CMD_OPT_GET, (void*)(&dnaCmdList))   ~~~Assertion failed."))
         << out;
+    EXPECT_EQ("keyval_correct", headerFunction(out, "IA_CMD_DYNAMIC_PARAMS_CMDS_GET"));
     EXPECT_EQ(7, list[0].value);
     EXPECT_EQ(3, list[1].value);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "ConsoleOutput.h"
 #include "HostHarness.h"
 #include "sensorcontroller/sim/SensorDllSim.h"
 
@@ -162,6 +163,22 @@ TEST(Lifecycle, VersionStampDecidesWhetherOldFilesSurvive)
         for (int s = 1; s < 4; ++s)
             EXPECT_TRUE(h.root().exists(h.schemeFile(s))) << s;
     }
+}
+
+// init's steps report as init, on the console and in the error log.
+TEST(Lifecycle, StatementsOfTheStepsOfInitAreHeadedWithInit)
+{
+    HostHarness h(hostStart("box"));
+    h.root().write(kStampFile, stampBytes(7));
+    h.root().setDebugLevel(6);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(h.start());
+    const std::string out = testing::internal::GetCapturedStdout();
+    for (const char* part : {"check the sensor version,   local(7)", "m_nKeyCmdNum(150), m_nKeyValNum("}) {
+        SCOPED_TRACE(part);
+        EXPECT_EQ("init", headerFunction(out, part)) << out;
+    }
+    EXPECT_EQ("init", headerFunction(h.root().read("/mnt/mtd/log/SensorError.log"), "check the sensor version"));
 }
 
 TEST(Lifecycle, ShortParameterFileKeepsFactoryValuesInTheRest)

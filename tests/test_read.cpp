@@ -217,6 +217,7 @@ TEST_F(ReadTest, OversizedCountsNeverReadPastTheRecords)
     std::string strPrinted = captured([&] { EXPECT_TRUE(c().getSensorParamRange(KEY_MAX_SHUTTER, nDefault, strRange)); });
     EXPECT_TRUE(contains(strPrinted, "cmd_cnt(40)"));
     EXPECT_TRUE(contains(strPrinted, "items_cnt(70)"));
+    EXPECT_EQ("getSensorParamRange", headerFunction(strPrinted, "dnaCmdList.cmd_cnt <= IA_DNA_CMD_MAX"));
     std::string strExpected;
     for (s32 i = 0; i < IA_DNA_ITEM_MAX; ++i)
         strExpected += (i ? " " : "") + std::to_string(i);

@@ -145,6 +145,22 @@ TEST_F(Schemes, DayNightStateSwitchesAndHoldsBackTheDayNightKeys)
     EXPECT_EQ(std::make_pair(int(KEY_BRIGHTNESS), s32(50)), day.front());
 }
 
+TEST_F(Schemes, PassStatementsAreHeadedWithSensorThread)
+{
+    setScheme(0, windowText(0, 0, 0, 0));
+    setScheme(1, windowText(0, 0, 23, 59));
+    setClock("12:00");
+    m_h->root().setDebugLevel(6);
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        setSchemeMode(mode);
+        sensordll_sim::setLightLevel(kChannel, 1 == mode ? kDayLight : kNightLight);
+        const std::string out = captured([&] { pass(); });
+        EXPECT_EQ(1, current());
+        EXPECT_EQ("sensorThread", headerFunction(out, "SCHEME: auto switch_to(1)")) << out;
+    }
+}
+
 TEST_F(Schemes, HostChoiceLastsUntilThePassDisagreesOrTheModeIsOff)
 {
     setSchemeMode(2);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include "ConsoleOutput.h"
 #include "SampleTree.h"
 #include "StyleXml.h"
 #include "TestRoot.h"
@@ -168,6 +169,20 @@ TEST_F(SystemConfig, ModuleCopyWithTextsCutToTheirFields)
     EXPECT_STREQ("(max_scheme=3)", conf.moduleConfig.szDetail);
     EXPECT_STREQ("sensor=S2M", conf.moduleConfig.szParameters);
     EXPECT_EQ(0, countOf(output, "~~~Assertion failed."));
+}
+
+// The steps of the configuration report as initSysConf.
+TEST_F(SystemConfig, StatementsOfTheStepsAreHeadedWithInitSysConf)
+{
+    root.remove(kMachineInfo);
+    root.remove(std::string(kStyleDir) + "Style_dome.xml");
+    init(1, makeModule("(max_scheme=65)" + std::string(600, 'd')));
+    for (const char* part : {"detail length(", "nSchemeSum(65)", "machineinfo.ini\", machineInfo)   ~~~Assertion",
+                             "DeviceType::IPCAMERA == p_stSysConf->nDeviceType",
+                             "getFileLen(strStyleFileName.c_str())) > 0   ~~~Assertion"}) {
+        SCOPED_TRACE(part);
+        EXPECT_EQ("initSysConf", sensortest::headerFunction(output, part)) << output;
+    }
 }
 
 TEST_F(SystemConfig, ReleaseKeepsTheModuleCopy)

@@ -19,14 +19,17 @@
 
 #if defined(__GNUC__)
 #define SENSOR_API __attribute__((visibility("default")))
+#define SENSOR_LOCAL __attribute__((visibility("hidden")))
 #else
 #define SENSOR_API
+#define SENSOR_LOCAL
 #endif
 
 class GThread;
 class TiXmlDocument;
 class TiXmlElement;
 class ISensorController;
+struct SensorOperation;
 
 // Passed as a capacity where the caller vouches for the room itself; the
 // controller always passes the real size of its buffers.
@@ -387,6 +390,23 @@ private:
     // The start that switch_to and LPR_switch_to share: false (reported) when
     // there is no such row; else the switch is marked and the scheme made current.
     bool beginSchemeSwitch(int p_nScheme);
+
+    // Named steps of the long operations (init, applying a list, the sensor
+    // thread's pass), kept inside the library. A step that prints takes the
+    // operation it belongs to, whose name its statements carry.
+    SENSOR_LOCAL void allocateRows(const SensorOperation& p_op);
+    SENSOR_LOCAL void discardFilesOfAnotherLayout(const SensorOperation& p_op);
+    SENSOR_LOCAL void loadSchemeFiles();
+    SENSOR_LOCAL void createSchemeFile(u32 p_nScheme, char* p_szFileName);
+    SENSOR_LOCAL int applyRecord(const SensorOperation& p_op, KeyVal* p_pKeyval, u32 i);
+    SENSOR_LOCAL void followSchemeMode(s32 p_nMode);
+    SENSOR_LOCAL bool sendsDayNightKey(const KeyVal& p_stKeyVal);
+    SENSOR_LOCAL int sendRecord(const SensorOperation& p_op, KeyVal* p_pKeyval, u32 i);
+    SENSOR_LOCAL void recordApplied(const SensorOperation& p_op, const KeyVal* p_pKeyval, u32 i);
+    SENSOR_LOCAL void autoSwitch(const SensorOperation& p_op, int p_nScheme, bool p_bApplyAll);
+    SENSOR_LOCAL void followDayNight(const SensorOperation& p_op);
+    SENSOR_LOCAL void followSchedule(const SensorOperation& p_op);
+    SENSOR_LOCAL void followLprSchedule(const SensorOperation& p_op);
 
     SysConfig m_stSysConf;
     s32 m_nCameraID;
