@@ -728,6 +728,30 @@ void reportResident(std::ostream& out, int controllers)
     out << "resident\t" << controllers << "\t" << usage.ru_maxrss << "\t" << heap.uordblks << "\n";
 }
 
+// What the pass wait adds to a start: init+uinit with the hook unset, less
+// the same with it (where the platform has no hook, the wait itself).
+double passWaitOfInit()
+{
+    if (!g_bHostWaitCut)
+        return passWaitSeconds();
+    CameraSetup setup;
+    setup.start = false;
+    setup.tag = "wait";
+    Camera camera(setup);
+    camera.select(Sign::Absent);
+    auto start = [&camera] {
+        const auto began = std::chrono::steady_clock::now();
+        camera.init();
+        camera.uinit();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    };
+    start();  // the first start makes the files
+    unsetenv("SENSOR_HOST_WAIT_US");
+    const double waited = start();
+    setenv("SENSOR_HOST_WAIT_US", "0", 1);
+    return waited - start();
+}
+
 int countSettings(const TiXmlElement* element)
 {
     if (!element)
@@ -757,7 +781,7 @@ void reportFacts(std::ostream& out)
             out << "differing\t" << differing.first << "\t" << differing.second << "\n";
         }
     }
-    out << "passwait\t" << (g_bHostWaitCut ? "cut" : std::to_string(passWaitSeconds())) << "\n";
+    out << "passwait\t" << passWaitOfInit() << "\t" << (g_bHostWaitCut ? "cut" : "kept") << "\n";
 }
 
 int usage(std::ostream& out)
