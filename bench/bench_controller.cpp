@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -297,9 +298,27 @@ std::string readWhole(const std::string& realPath)
     return got > 0 ? std::string(s_buffer, static_cast<size_t>(got)) : std::string();
 }
 
-// What init cannot do without: every input file read once, the style and
-// its diversity parsed once and the merge printed once to its file, the
-// stamp saved, the worker started and stopped; on a first start the
+const char* const kLanguageFolder = "/hd1/moduleConfig/sensorConfig/language/";
+
+// The language and common texts beside the language table, as camera paths.
+const std::vector<std::string>& languageTexts(Camera& camera)
+{
+    static std::map<std::string, std::vector<std::string>> s_texts;
+    std::vector<std::string>& texts = s_texts[cameraKey(camera.setup())];
+    if (texts.empty()) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(camera.root().path(kLanguageFolder), ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "Languages.xml")
+                texts.push_back(kLanguageFolder + name);
+        }
+    }
+    return texts;
+}
+
+// What init cannot do without: every input file read once, the style, its
+// diversity and the language table parsed once and the merge printed once
+// to its file, that file and the stamp replaced, the worker started and stopped; on a first start the
 // deletion command, and every scheme file saved instead of read.
 void initFloor(Camera& camera, bool firstStart)
 {
@@ -321,12 +340,18 @@ void initFloor(Camera& camera, bool firstStart)
     styleDoc.Parse(style.c_str(), 0, TIXML_ENCODING_UTF8);
     TiXmlDocument diversityDoc;
     diversityDoc.Parse(diversity.c_str(), 0, TIXML_ENCODING_UTF8);
+    // The UI language table and the texts it lists.
+    const std::string languages = readWhole(root.path(kLanguageFolder + std::string("Languages.xml")));
+    if (!languages.empty()) {
+        TiXmlDocument languageDoc;
+        languageDoc.Parse(languages.c_str(), 0, TIXML_ENCODING_UTF8);
+        for (const std::string& text : languageTexts(camera))
+            benchmark::DoNotOptimize(readWhole(root.path(text)));
+    }
     TiXmlPrinter printer;
     styleDoc.Accept(&printer);
-    const int merge = open(root.path("/tmp/floor_merge.xml").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ssize_t put = write(merge, printer.CStr(), printer.Size());
-    (void)put;
-    close(merge);
+    // Every file is replaced whole and synced, the merge file too.
+    replaceFile(root.path("/tmp/floor_merge.xml"), std::string(printer.CStr(), printer.Size()));
     for (u32 s = 0; s < schemes; ++s) {
         if (firstStart)
             replaceFile(root.path("/mnt/mtd/code/config_file/floor" + std::to_string(s) + ".cfg"), row);
