@@ -5,6 +5,8 @@
 #include <map>
 #include <sstream>
 
+#include <CLI/CLI.hpp>
+
 #include "Commands.h"
 #include "LibraryOutput.h"
 

@@ -5,8 +5,9 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 #include <sstream>
+
+#include <CLI/CLI.hpp>
 
 #include "Demo.h"
 #include "KeyTable.h"

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
-#include <CLI/CLI.hpp>
-
 #include "Output.h"
 #include "Session.h"
+
+namespace CLI {
+class App;  // CLI11; only the files that parse include it (it is slow to compile)
+}
 
 namespace sensorctl {
 
