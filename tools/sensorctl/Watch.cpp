@@ -223,14 +223,20 @@ Result runWatch(Session& session, const CommandArgs& args)
     if (simulatedClock)
         setenv("SENSOR_CLOCK", clockRestore.c_str(), 1);
 
+    double end = std::chrono::duration<double>(Clock::now() - begin).count();
+    double now = simulatedClock ? simulatedSeconds(end) : end;
+    while (!switches.empty() && switches.front() < now - kHour)
+        switches.pop_front();
+    // One event a line, the summary too, so that a script reads JSON lines.
+    json summary = {{"event", "end"},
+                    {"switches", switchCount},
+                    {"last_hour", switches.size()},
+                    {"records", recordCount},
+                    {"scheme", channel.currentScheme()}};
+    emit(summary, std::to_string(switchCount) + " automatic switches, " + std::to_string(recordCount) +
+                      " records sent (" + std::to_string(switches.size()) + " switches in the last hour); now scheme " +
+                      std::to_string(channel.currentScheme()));
     Result result;
-    result.lines.push_back(std::to_string(switchCount) + " automatic switches, " + std::to_string(recordCount) +
-                           " records sent; now scheme " + std::to_string(channel.currentScheme()));
-    result.data = {{"event", "end"},
-                   {"switches", switchCount},
-                   {"last_hour", switches.size()},
-                   {"records", recordCount},
-                   {"scheme", channel.currentScheme()}};
     return result;
 }
 
