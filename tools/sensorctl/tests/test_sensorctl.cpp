@@ -59,6 +59,8 @@ TEST(SensorctlCommands, AnswerWithStatusAndOutput)
         {{"lamp", "ir", "on"}, 0, "infrared lamp     on"},
         {{"shutter", "get"}, 0, "shutter_index = 3"},
         {{"profiles"}, 0, "thermal"},
+        {{"--color", "always", "get", "brightness"}, 0, "\033[1mSETTING\033[0m"},
+        {{"get", "brightness"}, 0, "SETTING     KEY"},  // not a terminal: no colour
     };
     for (const CommandCase& c : cases) {
         std::string line;
