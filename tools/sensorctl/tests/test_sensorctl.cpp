@@ -32,16 +32,40 @@ void expectNoLibraryOutput(const ToolResult& run)
         EXPECT_EQ(run.out.find(trace), std::string::npos) << "library output on stdout:\n" << run.out;
 }
 
-struct CommandCase {
+// One run of the tool and what it must answer: the exit status and a text
+// that stdout (or, for refusals, stderr) contains.
+struct Case {
     std::vector<std::string> args;
     int status;
-    std::string out;  // stdout contains this
+    std::string text;
 };
+
+std::string commandLine(const std::vector<std::string>& args)
+{
+    std::string line = "sensorctl";
+    for (const std::string& arg : args)
+        line += " " + arg;
+    return line;
+}
+
+// The JSON objects of a stream of JSON lines (watch --json); other lines are skipped.
+std::vector<json> jsonLines(const std::string& text)
+{
+    std::vector<json> events;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        json event = json::parse(line, nullptr, false);
+        if (event.is_object())
+            events.push_back(event);
+    }
+    return events;
+}
 
 TEST(SensorctlCommands, AnswerWithStatusAndOutput)
 {
     ToolHome home;
-    const CommandCase cases[] = {
+    const Case cases[] = {
         {{"get", "brightness"}, 0, "brightness  34   50"},
         {{"get", "34", "Exposure mode", "KEY_DN_MODE"}, 0, "expose_mode  16   0 (Auto)"},
         {{"set", "brightness=60", "exposure_mode=manual"}, 0, "expose_mode  16   1 (Manual)"},
@@ -62,14 +86,11 @@ TEST(SensorctlCommands, AnswerWithStatusAndOutput)
         {{"--color", "always", "get", "brightness"}, 0, "\033[1mSETTING\033[0m"},
         {{"get", "brightness"}, 0, "SETTING     KEY"},  // not a terminal: no colour
     };
-    for (const CommandCase& c : cases) {
-        std::string line;
-        for (const std::string& arg : c.args)
-            line += arg + " ";
-        SCOPED_TRACE(line);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(commandLine(c.args));
         ToolResult run = home.run(c.args);
         EXPECT_EQ(run.status, c.status) << run.err;
-        EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(c.text), std::string::npos) << run.out;
         expectNoLibraryOutput(run);
     }
 }
@@ -202,12 +223,7 @@ TEST(SensorctlWatch, SeesAScheduleSwitchOnAFastClock)
     ToolResult watch = home.run({"--json", "watch", "--clock", "07:58", "--speed", "600", "--duration", "3"});
     ASSERT_EQ(watch.status, 0) << watch.err;
     bool switched = false, brightnessSent = false;
-    std::istringstream lines(watch.out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        json event = json::parse(line, nullptr, false);
-        if (event.is_discarded())
-            continue;
+    for (const json& event : jsonLines(watch.out)) {
         if (event.value("event", "") == "switch" && event["to"] == 1)
             switched = true;
         if (event.value("event", "") == "record" && event.value("name", "") == "brightness" && event["value"] == 77)
@@ -228,12 +244,7 @@ TEST(SensorctlWatch, WarnsWhenTheChannelHuntsBetweenDayAndNight)
     ASSERT_EQ(watch.status, 0) << watch.err;
     size_t switches = 0;
     bool hunting = false;
-    std::istringstream lines(watch.out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        json event = json::parse(line, nullptr, false);
-        if (event.is_discarded())
-            continue;
+    for (const json& event : jsonLines(watch.out)) {
         switches += event.value("event", "") == "switch";
         hunting |= event.value("event", "") == "hunting";
     }
@@ -241,19 +252,13 @@ TEST(SensorctlWatch, WarnsWhenTheChannelHuntsBetweenDayAndNight)
     EXPECT_TRUE(hunting) << watch.out;
 }
 
-struct BadInput {
-    std::vector<std::string> args;
-    int status;
-    std::string message;  // stderr contains this
-};
-
 TEST(SensorctlBadInput, RefusedWithoutTouchingSavedFiles)
 {
     ToolHome home;
     ASSERT_EQ(home.run({"set", "brightness=55"}).status, 0);
     const auto before = home.savedFiles();
     ASSERT_FALSE(before.empty());
-    const BadInput cases[] = {
+    const Case cases[] = {
         {{"set", "brightness=150"}, 2, "150 is outside 0..100"},
         {{"set", "brightness=99999999999"}, 2, "does not fit in a 32-bit value"},
         {{"set", "brightness=abc"}, 2, "'abc' is not a number"},
@@ -283,14 +288,11 @@ TEST(SensorctlBadInput, RefusedWithoutTouchingSavedFiles)
         {{"--root", home.file("hd1"), "get", "brightness"}, 2, "was not made by sensorctl"},
         {{"--root", home.file("hd1"), "wipe", "--yes"}, 2, "was not made by sensorctl"},
     };
-    for (const BadInput& c : cases) {
-        std::string line;
-        for (const std::string& arg : c.args)
-            line += arg + " ";
-        SCOPED_TRACE(line);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(commandLine(c.args));
         ToolResult run = home.run(c.args);
         EXPECT_EQ(run.status, c.status) << run.err;
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.text), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "one line: " << run.err;
         EXPECT_EQ(home.savedFiles(), before);
     }
