@@ -11,6 +11,7 @@
 
 #include "Demo.h"
 #include "KeyTable.h"
+#include "Serve.h"
 #include "Shell.h"
 #include "Watch.h"
 
@@ -842,6 +843,13 @@ void watchOptions(CLI::App& sub, CommandArgs& args)
         ->check(CLI::Range(0.0, 1e7));
 }
 
+void serveOptions(CLI::App& sub, CommandArgs& args)
+{
+    sub.add_option("--listen", args.listen, "HOST:PORT to listen on (default 127.0.0.1:8080; port 0: any free one)");
+    sub.add_option("--token", args.token, "the token every API request must bring (needed off loopback)");
+    sub.add_option("--token-file", args.tokenFile, "read the token from the first line of this file");
+}
+
 Result runHelp(Session& session, const CommandArgs& args);
 
 const std::vector<Command> kCommands = {
@@ -882,6 +890,8 @@ const std::vector<Command> kCommands = {
     {"wipe", "", "remove the state folder (asks unless --yes)", Needs::StateFolder, false, true, noOptions, runWipe},
     {"shell", "", "an interactive prompt keeping the controller alive", Needs::Channel, false, true, noOptions,
      runShell},
+    {"serve", "", "the settings page and its JSON API over HTTP, every channel kept alive (Ctrl-C stops)",
+     Needs::Channel, false, true, serveOptions, runServe},
     {"demo", "", "a short scripted tour on a fresh temporary state", Needs::Nothing, false, true, noOptions, runDemo},
     {"help", "[COMMAND]", "the commands, or one command's options", Needs::Nothing, true, false, noOptions, runHelp},
 };

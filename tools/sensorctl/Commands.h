@@ -28,6 +28,9 @@ struct CommandArgs {
     std::string light;               // LEVEL
     std::string lightRamp;           // FROM:TO:SECONDS
     double duration = 0;             // seconds; 0: until Ctrl-C
+    // serve
+    std::string listen = "127.0.0.1:8080";
+    std::string token, tokenFile;
 };
 
 // What a command needs before it runs.

@@ -48,6 +48,9 @@ public:
     bool deviceOpen() const { return m_device != nullptr; }
     // The chosen channel's live controller.
     Channel& channel();
+    // The channel later commands work on (0: the profile's first), for a
+    // server that keeps every channel open.
+    void selectChannel(int number) { m_options.channel = number; }
     // Every controller released and the device closed (before a wipe, or
     // when a demo is done with its state).
     void closeDevice();

@@ -5,9 +5,10 @@
 #include <time.h>
 
 #include <chrono>
-#include <deque>
 #include <sstream>
 #include <thread>
+
+#include "SwitchHistory.h"
 
 #include "sensorcontroller/sim/SensorDllSim.h"
 
@@ -16,21 +17,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const double kHour = 3600.0;
-// More automatic switches than this within an hour is hunting, not dusk and dawn.
-const size_t kHuntingSwitches = 4;
+}  // namespace
 
-int parseMinutes(const std::string& text)
+int parseClockMinutes(const std::string& text, const char* what)
 {
     int hour = -1, minute = -1;
     char extra = 0;
     if (sscanf(text.c_str(), "%d:%d%c", &hour, &minute, &extra) != 2 || hour < 0 || hour > 23 || minute < 0 ||
         minute > 59 || text.size() != 5)
-        throw UsageError("--clock wants HH:MM (00:00 to 23:59), not '" + text + "'");
+        throw UsageError(std::string(what) + " wants HH:MM (00:00 to 23:59), not '" + text + "'");
     return hour * 60 + minute;
 }
 
-int parseLevel(const std::string& text, const char* what)
+int parseLightLevel(const std::string& text, const char* what)
 {
     char* end = nullptr;
     long value = strtol(text.c_str(), &end, 10);
@@ -38,6 +37,8 @@ int parseLevel(const std::string& text, const char* what)
         throw UsageError(std::string(what) + " wants a light level from 0 to 100000, not '" + text + "'");
     return static_cast<int>(value);
 }
+
+namespace {
 
 // FROM:TO:SECONDS, and further TO:SECONDS legs: 100:5:20:100:20 is dusk
 // and dawn in 40 seconds. The level moves in a straight line along each leg.
@@ -70,9 +71,9 @@ LightRamp parseRamp(const std::string& text)
     if (parts.size() < 3 || parts.size() % 2 == 0 || text.back() == ':')
         throw UsageError(usage);
     LightRamp ramp;
-    ramp.from = parseLevel(parts[0], "--light-ramp");
+    ramp.from = parseLightLevel(parts[0], "--light-ramp");
     for (size_t i = 1; i + 1 < parts.size(); i += 2) {
-        int to = parseLevel(parts[i], "--light-ramp");
+        int to = parseLightLevel(parts[i], "--light-ramp");
         char* end = nullptr;
         double seconds = strtod(parts[i + 1].c_str(), &end);
         if (parts[i + 1].empty() || *end != '\0' || !(seconds > 0) || seconds > 1e6)
@@ -104,13 +105,13 @@ Result runWatch(Session& session, const CommandArgs& args)
     if (!args.words.empty())
         throw UsageError("usage: watch [--clock HH:MM] [--speed N] [--light LEVEL | --light-ramp FROM:TO:SECONDS]");
     bool simulatedClock = !args.clock.empty() || args.speed != 1;
-    int startMinutes = args.clock.empty() ? nowMinutes() : parseMinutes(args.clock);
+    int startMinutes = args.clock.empty() ? nowMinutes() : parseClockMinutes(args.clock, "--clock");
     if (!(args.speed > 0))
         throw UsageError("--speed must be above 0");
     bool hasLight = !args.light.empty(), hasRamp = !args.lightRamp.empty();
     if (hasLight && hasRamp)
         throw UsageError("give --light or --light-ramp, not both");
-    int light = hasLight ? parseLevel(args.light, "--light") : 0;
+    int light = hasLight ? parseLightLevel(args.light, "--light") : 0;
     LightRamp ramp = hasRamp ? parseRamp(args.lightRamp) : LightRamp();
 
     Channel& channel = session.channel();
@@ -162,9 +163,8 @@ Result runWatch(Session& session, const CommandArgs& args)
                  (args.duration > 0 ? "" : "; Ctrl-C ends"));
 
     size_t mark = log.mark();
-    std::deque<double> switches;  // when each automatic switch happened, in the watch's time
+    SwitchHistory switches;  // in the watch's time
     size_t switchCount = 0, recordCount = 0;
-    bool huntingWarned = false;
     Clock::time_point begin = Clock::now();
     for (;;) {
         double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
@@ -184,22 +184,14 @@ Result runWatch(Session& session, const CommandArgs& args)
         int now = channel.currentScheme();
         if (now != scheme) {
             double when = simulatedClock ? simulatedSeconds(elapsed) : elapsed;
-            switches.push_back(when);
-            while (!switches.empty() && switches.front() < when - kHour)
-                switches.pop_front();
+            SwitchHistory::Note note = switches.record(when);
             ++switchCount;
-            emit({{"event", "switch"}, {"from", scheme}, {"to", now}, {"last_hour", switches.size()}},
+            emit({{"event", "switch"}, {"from", scheme}, {"to", now}, {"last_hour", note.lastHour}},
                  stamp(elapsed) + " " + out.bold("scheme " + std::to_string(scheme) + " -> " + std::to_string(now)) +
-                     " (automatic; " + std::to_string(switches.size()) + " in the last hour)");
-            if (switches.size() >= kHuntingSwitches && !huntingWarned) {
-                huntingWarned = true;
-                emit({{"event", "hunting"}, {"last_hour", switches.size()}},
-                     out.warn("warning:") + " the channel is hunting between day and night (" +
-                         std::to_string(switches.size()) +
-                         " switches in the last hour); widen the gap between the day-to-night and night-to-day thresholds");
-            } else if (switches.size() < kHuntingSwitches) {
-                huntingWarned = false;
-            }
+                     " (automatic; " + std::to_string(note.lastHour) + " in the last hour)");
+            if (note.warn)
+                emit({{"event", "hunting"}, {"last_hour", note.lastHour}},
+                     out.warn("warning:") + " " + SwitchHistory::huntingWarning(note.lastHour));
             scheme = now;
         }
         for (const CallEvent& event : log.since(mark)) {
@@ -224,17 +216,15 @@ Result runWatch(Session& session, const CommandArgs& args)
         setenv("SENSOR_CLOCK", clockRestore.c_str(), 1);
 
     double end = std::chrono::duration<double>(Clock::now() - begin).count();
-    double now = simulatedClock ? simulatedSeconds(end) : end;
-    while (!switches.empty() && switches.front() < now - kHour)
-        switches.pop_front();
+    size_t lastHour = switches.lastHour(simulatedClock ? simulatedSeconds(end) : end);
     // One event a line, the summary too, so that a script reads JSON lines.
     json summary = {{"event", "end"},
                     {"switches", switchCount},
-                    {"last_hour", switches.size()},
+                    {"last_hour", lastHour},
                     {"records", recordCount},
                     {"scheme", channel.currentScheme()}};
     emit(summary, std::to_string(switchCount) + " automatic switches, " + std::to_string(recordCount) +
-                      " records sent (" + std::to_string(switches.size()) + " switches in the last hour); now scheme " +
+                      " records sent (" + std::to_string(lastHour) + " switches in the last hour); now scheme " +
                       std::to_string(channel.currentScheme()));
     Result result;
     return result;

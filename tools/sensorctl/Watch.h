@@ -12,6 +12,11 @@ namespace sensorctl {
 
 Result runWatch(Session& session, const CommandArgs& args);
 
+// "HH:MM" (00:00 to 23:59) as minutes of the day; UsageError naming `what` otherwise.
+int parseClockMinutes(const std::string& text, const char* what);
+// A simulated light level, 0 to 100000; UsageError naming `what` otherwise.
+int parseLightLevel(const std::string& text, const char* what);
+
 }  // namespace sensorctl
 
 #endif

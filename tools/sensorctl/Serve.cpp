@@ -1,0 +1,108 @@
+#include "Serve.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "Api.h"
+#include "EventHub.h"
+#include "HttpServer.h"
+#include "LiveDevice.h"
+#include "Page.h"
+
+namespace sensorctl {
+namespace {
+
+// Shorter tokens are guessed; longer ones are no safer.
+const size_t kMinToken = 16, kMaxToken = 256;
+
+std::string tokenOf(const CommandArgs& args)
+{
+    if (!args.token.empty() && !args.tokenFile.empty())
+        throw UsageError("give --token or --token-file, not both");
+    std::string token = args.token;
+    if (!args.tokenFile.empty()) {
+        std::ifstream in(args.tokenFile);
+        if (!in || !std::getline(in, token))
+            throw UsageError("cannot read a token from " + args.tokenFile);
+        if (!token.empty() && token.back() == '\r')
+            token.pop_back();
+    }
+    if (token.empty())
+        return token;
+    bool printable = std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 127; });
+    if (token.size() < kMinToken || token.size() > kMaxToken || !printable)
+        throw UsageError("the token must be " + std::to_string(kMinToken) + " to " + std::to_string(kMaxToken) +
+                         " printable characters without spaces");
+    return token;
+}
+
+std::string urlOf(const ListenAddress& address, int port)
+{
+    bool v6 = address.host.find(':') != std::string::npos;
+    return "http://" + (v6 ? "[" + address.host + "]" : address.host) + ":" + std::to_string(port) + "/";
+}
+
+}  // namespace
+
+Result runServe(Session& session, const CommandArgs& args)
+{
+    if (!args.words.empty())
+        throw UsageError("usage: serve [--listen HOST:PORT] [--token TOKEN | --token-file FILE]");
+    ListenAddress address = ListenAddress::parse(args.listen);
+    std::string token = tokenOf(args);
+    if (token.empty() && !address.isLoopback())
+        throw UsageError("listening on " + address.host +
+                         " needs --token or --token-file: anyone who reaches it could change the camera");
+    // Changes stay in memory until Save (flush), as on the camera.
+    session.setOneShot(false);
+    // A client that goes away mid-answer must not end the server.
+    signal(SIGPIPE, SIG_IGN);
+
+    EventHub events;
+    LiveDevice live(session, events);
+    HttpServer server(address, token);
+    Api api(live);
+    api.registerRoutes(server);
+    registerPage(server);
+    std::string error;
+    if (!server.bind(error))
+        throw LibraryError(error);
+    server.start();
+    live.startWatching();
+
+    Output& out = session.out();
+    std::string url = urlOf(address, server.port());
+    std::string channels;
+    for (const ChannelInfo& info : session.device().channels())
+        channels += (channels.empty() ? "" : ", ") + std::to_string(info.number);
+    if (out.json())
+        out.line(jsonText({{"event", "listening"}, {"url", url}, {"profile", session.profile().name},
+                           {"token", !token.empty()}}));
+    else
+        out.line("serving the " + session.profile().name + " profile on " + out.bold(url) + " (channels " + channels +
+                 (token.empty() ? "" : "; the API needs the token") + "; Ctrl-C stops)");
+    out.flush();
+
+    while (!interrupted())
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    clearInterrupt();
+
+    // Streams end first, so that stopping does not wait for them; then the
+    // requests under way finish, the watch stops and every controller is
+    // released with its files whole.
+    events.close();
+    server.stop();
+    live.stop();
+    session.closeDevice();
+
+    Result result;
+    result.lines.push_back("stopped; every channel released");
+    result.data = {{"event", "stopped"}};
+    return result;
+}
+
+}  // namespace sensorctl
