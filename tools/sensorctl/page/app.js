@@ -1,0 +1,772 @@
+// The image-settings page: built at run time from the channel's fitted UI
+// style (GET /api/style), kept in step with the device through the event
+// stream (GET /api/events). Every change goes to the device at once; Save
+// writes the current scheme to flash. The page never shows a value the
+// processor did not take: each answer carries the values the device holds.
+'use strict';
+
+// The page's own texts, in English; a language's common text replaces them.
+const TEXTS = {
+  title: 'Image settings',
+  skip: 'Skip to the settings',
+  channel: 'Channel',
+  language: 'Language',
+  loading: 'Loading the settings…',
+  scheme: 'Scheme',
+  scheme_n: 'Scheme {n}',
+  scheme_day: 'Scheme {n} · day',
+  scheme_night: 'Scheme {n} · night',
+  factory_set: 'Factory set',
+  mode_normal: 'chosen by hand',
+  mode_schedule: 'by schedule',
+  'mode_day/night': 'by day and night',
+  mode_off: 'automatic switching off',
+  day: 'Day',
+  night: 'Night',
+  unknown: 'Unknown',
+  switches: '{n} automatic switches in the last hour',
+  switches_one: '1 automatic switch in the last hour',
+  live: 'Live',
+  connecting: 'Connecting',
+  offline: 'Offline: reconnecting…',
+  automatic: 'Automatic switching',
+  save: 'Save',
+  saved: 'Scheme {n} saved.',
+  revert: 'Revert',
+  revert_title: 'Revert to the saved settings?',
+  revert_text: 'Every change to scheme {n} since it was last saved is undone.',
+  factory_reset: 'Factory reset',
+  reset_title: 'Reset to factory settings?',
+  reset_text: 'Every saved scheme of this channel is deleted and made again from the factory settings. This cannot be undone.',
+  reset_done: 'The channel is back to its factory settings.',
+  reverted: 'Back to the saved settings of scheme {n}.',
+  cancel: 'Cancel',
+  unsaved: 'Unsaved changes',
+  refused: 'Refused: {error}',
+  corrected: 'The processor took {value}.',
+  failed: 'Not done: {error}',
+  changed_elsewhere: 'Changed on another page.',
+  simulator: 'Simulated processor',
+  simulator_hint: 'Lower the light to watch the camera switch to night; set the clock to watch the schedule.',
+  light: 'Light level',
+  clock: 'Clock',
+  real_time: 'Real time',
+  press: 'Press',
+  on: 'On',
+  off: 'Off',
+  token_title: 'This camera needs its access token',
+  token_prompt: 'Access token',
+  sign_in: 'Sign in',
+  value_of: '{label}, value',
+};
+
+const state = {
+  clientId: Math.random().toString(36).slice(2) + Date.now().toString(36),
+  token: sessionStorage.getItem('token') || '',
+  device: null,
+  channel: 0,
+  style: null,
+  status: null,
+  tab: null,
+  language: { page: {}, common: {} },
+  controls: new Map(),   // key -> {setting, row, set(value), value}
+  values: new Map(),     // key -> the value the device holds
+  dirty: false,
+  lastEvent: '',
+};
+
+// --- Texts -------------------------------------------------------------------
+
+function t(key, values = {}) {
+  let text = state.language.common[key] || TEXTS[key] || key;
+  for (const [name, value] of Object.entries(values)) text = text.split('{' + name + '}').join(String(value));
+  return text;
+}
+
+// A label of the style in the chosen language (the style's own is English).
+function tr(label) {
+  return (label && state.language.page[label]) || label || '';
+}
+
+function applyStaticTexts() {
+  for (const element of document.querySelectorAll('[data-text]')) element.textContent = t(element.dataset.text);
+  document.title = t('title') + (state.device ? ' – ' + state.device.profile : '');
+}
+
+// --- Talking to the device -------------------------------------------------
+
+class ApiError extends Error {
+  constructor(status, body) {
+    super(body && body.error ? body.error : 'HTTP ' + status);
+    this.status = status;
+    this.body = body || {};
+  }
+}
+
+async function api(method, path, body) {
+  const headers = { 'X-Client-Id': state.clientId };
+  if (state.token) headers.Authorization = 'Bearer ' + state.token;
+  const init = { method, headers };
+  if (body !== undefined) {
+    headers['Content-Type'] = 'application/json';
+    init.body = JSON.stringify(body);
+  }
+  const url = state.channel ? path + (path.includes('?') ? '&' : '?') + 'channel=' + state.channel : path;
+  const response = await fetch(url, init);
+  let data = null;
+  try {
+    data = await response.json();
+  } catch (e) {
+    data = null;
+  }
+  if (response.status === 401) {
+    await askForToken();
+    return api(method, path, body);
+  }
+  if (!response.ok) throw new ApiError(response.status, data);
+  return data;
+}
+
+let loginWaiters = null;
+function askForToken() {
+  if (!loginWaiters) {
+    loginWaiters = [];
+    const dialog = document.getElementById('login');
+    dialog.showModal();
+    dialog.addEventListener('close', function done() {
+      dialog.removeEventListener('close', done);
+      state.token = document.getElementById('login-token').value.trim();
+      sessionStorage.setItem('token', state.token);
+      const waiting = loginWaiters;
+      loginWaiters = null;
+      waiting.forEach((resolve) => resolve());
+    });
+  }
+  return new Promise((resolve) => loginWaiters.push(resolve));
+}
+
+// --- Messages ----------------------------------------------------------------
+
+let messageTimer = 0;
+function showMessage(text, kind = 'info') {
+  const banner = document.getElementById('message');
+  banner.textContent = text;
+  banner.dataset.kind = kind;
+  banner.hidden = false;
+  clearTimeout(messageTimer);
+  if (kind !== 'error') messageTimer = setTimeout(() => (banner.hidden = true), 6000);
+}
+
+function setDirty(dirty) {
+  state.dirty = dirty;
+  document.getElementById('dirty').hidden = !dirty;
+  document.getElementById('save').classList.toggle('attention', dirty);
+}
+
+// --- The live state ------------------------------------------------------------
+
+function schemeName(scheme) {
+  if (!state.status) return String(scheme);
+  if (scheme === state.status.factory_scheme) return t('factory_set');
+  if (state.status.scheme_mode === 'day/night' && scheme <= 1)
+    return t(scheme === 0 ? 'scheme_day' : 'scheme_night', { n: scheme });
+  return t('scheme_n', { n: scheme });
+}
+
+function renderDayNight(dayNight) {
+  const chip = document.getElementById('daynight');
+  chip.dataset.state = dayNight || 'unknown';
+  document.getElementById('daynight-text').textContent = t(dayNight || 'unknown');
+}
+
+function renderSwitches(count, hunting, warning) {
+  const chip = document.getElementById('switches');
+  chip.dataset.count = count;
+  chip.textContent = count === 1 ? t('switches_one') : t('switches', { n: count });
+  chip.classList.toggle('warn', hunting);
+  const banner = document.getElementById('hunting');
+  banner.hidden = !hunting;
+  // The warning and its count come from the tool, which sees every switch.
+  if (hunting) banner.textContent = state.language.common.hunting ? t('hunting', { n: count }) : warning;
+}
+
+function renderStatus() {
+  const s = state.status;
+  if (!s) return;
+  renderDayNight(s.day_night);
+  document.getElementById('scheme-now').textContent = schemeName(s.scheme);
+  document.getElementById('scheme-now').dataset.scheme = s.scheme;
+  document.getElementById('scheme-mode').textContent =
+    s.mode === 'off' ? t('mode_off') : t('mode_' + s.scheme_mode);
+  renderSwitches(s.switches_last_hour, s.hunting, s.warning);
+  const select = document.getElementById('scheme');
+  select.replaceChildren();
+  for (let n = 0; n <= s.factory_scheme; n++) select.append(new Option(schemeName(n), n));
+  select.value = s.scheme;
+  document.getElementById('automatic').checked = s.mode === 'on';
+  renderSimulator(s.simulator);
+}
+
+function renderSimulator(sim) {
+  if (!sim) return;
+  const light = document.getElementById('sim-light');
+  if (document.activeElement !== light) light.value = Math.min(sim.light, Number(light.max));
+  document.getElementById('sim-light-value').textContent = sim.light;
+  const clock = document.getElementById('sim-clock');
+  if (document.activeElement !== clock) clock.value = sim.clock || '';
+}
+
+async function loadStatus() {
+  state.status = await api('GET', '/api/status');
+  renderStatus();
+}
+
+// --- Building the page from the style -------------------------------------------
+
+// "16:0,3" (also "16:0,3;80:1"): every named setting holds one of the values.
+function dependsHolds(depends) {
+  if (!depends) return true;
+  return depends.split(';').every((clause) => {
+    const [key, list] = clause.split(':');
+    const value = state.values.get(Number(key));
+    return value === undefined || (list || '').split(',').map(Number).includes(value);
+  });
+}
+
+function refreshDependencies() {
+  const blocked = new Map();  // key -> the label of the setting that blocks it
+  for (const control of state.controls.values()) {
+    const setting = control.setting;
+    if (setting.enable_list && state.values.get(setting.key))
+      for (const key of setting.enable_list.split(',')) blocked.set(Number(key), tr(setting.label));
+  }
+  for (const control of state.controls.values()) {
+    control.row.hidden = !dependsHolds(control.setting.depends);
+    const by = blocked.get(control.setting.key);
+    control.disable(by !== undefined);
+    control.row.classList.toggle('blocked', by !== undefined);
+  }
+}
+
+function itemLabel(item) {
+  return tr(item.label);
+}
+
+// One control per kind the style names; each returns how to show a value.
+const CONTROLS = {
+  slider(setting, id, send) {
+    const wrap = el('div', 'slider');
+    const range = el('input');
+    Object.assign(range, { type: 'range', id, min: setting.min ?? 0, max: setting.max ?? 100, step: setting.step ?? 1 });
+    const number = el('input', 'number');
+    Object.assign(number, { type: 'number', min: range.min, max: range.max, step: range.step });
+    number.setAttribute('aria-label', t('value_of', { label: tr(setting.label) }));
+    range.addEventListener('input', () => {
+      number.value = range.value;
+      send(Number(range.value), false);
+    });
+    range.addEventListener('change', () => send(Number(range.value), true));
+    number.addEventListener('change', () => {
+      if (number.value === '' || !number.checkValidity()) {
+        number.reportValidity();
+        return;
+      }
+      range.value = number.value;
+      send(Number(number.value), true);
+    });
+    wrap.append(range, number);
+    return {
+      element: wrap,
+      focusable: range,
+      show(value) {
+        range.value = value;
+        number.value = value;
+      },
+      disable(off) {
+        range.disabled = off;
+        number.disabled = off;
+      },
+    };
+  },
+  number(setting, id, send) {
+    const number = el('input', 'number wide');
+    Object.assign(number, { type: 'number', id, step: 1 });
+    if (setting.min !== undefined) number.min = setting.min;
+    if (setting.max !== undefined) number.max = setting.max;
+    number.addEventListener('change', () => {
+      if (number.value === '' || !number.checkValidity()) {
+        number.reportValidity();
+        return;
+      }
+      send(Number(number.value), true);
+    });
+    return { element: number, focusable: number, show: (v) => (number.value = v), disable: (off) => (number.disabled = off) };
+  },
+  combo(setting, id, send) {
+    const select = el('select');
+    select.id = id;
+    for (const item of setting.items || []) select.append(new Option(itemLabel(item), item.value));
+    select.addEventListener('change', () => send(Number(select.value), true));
+    return {
+      element: select,
+      focusable: select,
+      show(value) {
+        // A value the style does not list is still shown as what it is.
+        if (![...select.options].some((o) => Number(o.value) === value)) select.append(new Option(String(value), value));
+        select.value = value;
+      },
+      disable: (off) => (select.disabled = off),
+    };
+  },
+  switch(setting, id, send) {
+    const items = setting.items || [];
+    if (items.length !== 2) return CONTROLS.combo(setting, id, send);
+    const [offItem, onItem] = items;
+    const box = el('input', 'switch');
+    Object.assign(box, { type: 'checkbox', id });
+    box.setAttribute('role', 'switch');
+    const caption = el('span', 'switch-state');
+    box.addEventListener('change', () => send(box.checked ? onItem.value : offItem.value, true));
+    const wrap = el('div', 'switch-wrap');
+    wrap.append(box, caption);
+    return {
+      element: wrap,
+      focusable: box,
+      show(value) {
+        box.checked = value === onItem.value;
+        caption.textContent = itemLabel(box.checked ? onItem : offItem);
+      },
+      disable: (off) => (box.disabled = off),
+    };
+  },
+  button(setting, id, send) {
+    const button = el('button', 'secondary');
+    Object.assign(button, { type: 'button', id });
+    button.textContent = tr(setting.label);
+    button.addEventListener('click', () => send(1, true, true));
+    return { element: button, focusable: button, show() {}, disable: (off) => (button.disabled = off), labelled: true };
+  },
+};
+
+function el(tag, className) {
+  const element = document.createElement(tag);
+  if (className) element.className = className;
+  return element;
+}
+
+function buildSetting(setting) {
+  const row = el('div', 'setting');
+  row.dataset.key = setting.key;
+  row.dataset.type = setting.type;
+  if (setting.name) row.dataset.name = setting.name;
+  if (setting.type === 'note') {
+    row.classList.add('note-row');
+    const text = el('p', 'info');
+    text.textContent = tr(setting.label);
+    row.append(text);
+    return row;
+  }
+  const id = 'control-' + setting.key;
+  const maker = CONTROLS[setting.type] || (setting.items && setting.items.length ? CONTROLS.combo : CONTROLS.number);
+  const note = el('p', 'note');
+  note.id = 'note-' + setting.key;
+  note.setAttribute('aria-live', 'polite');
+  const control = { setting, row, note, pending: null, inFlight: false, lastSent: 0 };
+  const widget = maker(setting, id, (value, final, press) => queueSend(control, value, final, press));
+  Object.assign(control, widget);
+  widget.focusable.setAttribute('aria-describedby', note.id);
+  if (!widget.labelled) {
+    const label = el('label');
+    label.htmlFor = id;
+    label.textContent = tr(setting.label);
+    row.append(label);
+  } else {
+    row.append(el('span', 'spacer'));
+  }
+  const holder = el('div', 'control');
+  holder.append(widget.element);
+  row.append(holder, note);
+  state.controls.set(setting.key, control);
+  return row;
+}
+
+function renderTabs() {
+  const nav = document.getElementById('tabs');
+  nav.replaceChildren();
+  const tabs = state.style.tabs;
+  if (!tabs.some((tab) => tab.key === state.tab)) state.tab = tabs.length ? tabs[0].key : null;
+  tabs.forEach((tab, index) => {
+    const button = el('button', 'tab');
+    Object.assign(button, { type: 'button', id: 'tab-' + tab.key });
+    button.setAttribute('role', 'tab');
+    button.setAttribute('aria-controls', 'panel');
+    button.dataset.tab = tab.key;
+    button.textContent = tr(tab.label);
+    const selected = tab.key === state.tab;
+    button.setAttribute('aria-selected', selected);
+    button.tabIndex = selected ? 0 : -1;
+    button.addEventListener('click', () => selectTab(tab.key, false));
+    button.addEventListener('keydown', (event) => {
+      const moves = { ArrowRight: 1, ArrowDown: 1, ArrowLeft: -1, ArrowUp: -1, Home: -index, End: tabs.length - 1 - index };
+      if (!(event.key in moves)) return;
+      event.preventDefault();
+      const next = tabs[(index + moves[event.key] + tabs.length) % tabs.length];
+      selectTab(next.key, true);
+    });
+    nav.append(button);
+  });
+}
+
+function selectTab(key, focus) {
+  state.tab = key;
+  for (const button of document.querySelectorAll('#tabs .tab')) {
+    const selected = button.dataset.tab === key;
+    button.setAttribute('aria-selected', selected);
+    button.tabIndex = selected ? 0 : -1;
+    if (selected && focus) button.focus();
+    if (selected) button.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+  }
+  renderPanel();
+}
+
+function renderPanel() {
+  const panel = document.getElementById('panel');
+  panel.replaceChildren();
+  state.controls.clear();
+  const tab = state.style.tabs.find((t) => t.key === state.tab);
+  if (!tab) return;
+  panel.setAttribute('aria-labelledby', 'tab-' + tab.key);
+  panel.dataset.tab = tab.key;
+  const heading = el('h2', 'panel-title');
+  heading.textContent = tr(tab.label);
+  panel.append(heading);
+  let group = null, box = null;
+  for (const setting of tab.settings) {
+    if (!box || setting.group !== group) {
+      group = setting.group;
+      box = el(group ? 'fieldset' : 'div', 'group card');
+      if (group) {
+        const legend = el('legend');
+        legend.textContent = tr(group);
+        box.append(legend);
+      }
+      panel.append(box);
+    }
+    box.append(buildSetting(setting));
+  }
+  for (const [key, control] of state.controls) if (state.values.has(key)) control.show(state.values.get(key));
+  refreshDependencies();
+  panel.setAttribute('aria-busy', 'false');
+}
+
+function takeValues(values) {
+  for (const [key, value] of Object.entries(values || {})) {
+    if (value === null) continue;
+    state.values.set(Number(key), value);
+    const control = state.controls.get(Number(key));
+    if (control && control.pending === null && !control.inFlight) control.show(value);
+  }
+  refreshDependencies();
+}
+
+async function loadStyle() {
+  state.style = await api('GET', '/api/style');
+  state.values.clear();
+  for (const tab of state.style.tabs)
+    for (const setting of tab.settings) if (setting.value !== null) state.values.set(setting.key, setting.value);
+  renderTabs();
+  renderPanel();
+}
+
+// --- Changing a setting ----------------------------------------------------------
+
+function setNote(control, text, kind) {
+  control.note.textContent = text;
+  control.row.dataset.state = kind || '';
+}
+
+// While a slider moves, at most one request is under way for it, carrying
+// the newest value; the last value always goes out.
+function queueSend(control, value, final, press) {
+  control.pending = { value, press };
+  if (!control.inFlight && (final || Date.now() - control.lastSent > 120)) sendPending(control);
+  else if (!control.inFlight) setTimeout(() => control.pending && !control.inFlight && sendPending(control), 130);
+}
+
+async function sendPending(control) {
+  const { value } = control.pending;
+  control.pending = null;
+  control.inFlight = true;
+  control.lastSent = Date.now();
+  control.row.dataset.state = 'sending';
+  const key = control.setting.key;
+  try {
+    const answer = await api('PUT', '/api/settings', { [key]: value });
+    const applied = (answer.applied || []).find((a) => a.key === key);
+    if (applied && applied.corrected) setNote(control, t('corrected', { value: applied.value }), 'corrected');
+    else setNote(control, '', 'applied');
+    setDirty(true);
+    takeValuesAfter(control, answer.values);
+  } catch (error) {
+    setNote(control, t('refused', { error: error.message }), 'refused');
+    // What the device holds now, whatever was asked.
+    let values = error.body && error.body.values;
+    if (!values) values = await api('GET', '/api/settings/' + key).then((s) => ({ [key]: s.value })).catch(() => null);
+    control.pending = null;
+    takeValuesAfter(control, values);
+  } finally {
+    control.inFlight = false;
+    if (control.pending) sendPending(control);
+  }
+}
+
+function takeValuesAfter(control, values) {
+  control.inFlight = false;
+  const mine = values && values[control.setting.key];
+  if (control.pending === null && mine !== undefined && mine !== null) control.show(mine);
+  takeValues(values);
+}
+
+// --- Actions ------------------------------------------------------------------------
+
+function confirmAction(title, text, action) {
+  const dialog = document.getElementById('confirm');
+  document.getElementById('confirm-title').textContent = title;
+  document.getElementById('confirm-text').textContent = text;
+  document.getElementById('confirm-ok').textContent = action;
+  dialog.returnValue = '';
+  dialog.showModal();
+  document.querySelector('#confirm button[value=cancel]').focus();
+  return new Promise((resolve) => dialog.addEventListener('close', () => resolve(dialog.returnValue === 'ok'), { once: true }));
+}
+
+async function run(action) {
+  try {
+    return await action();
+  } catch (error) {
+    showMessage(t('failed', { error: error.message }), 'error');
+    return null;
+  }
+}
+
+async function save() {
+  const answer = await run(() => api('POST', '/api/flush', {}));
+  if (!answer) return;
+  setDirty(false);
+  showMessage(t('saved', { n: answer.scheme }), 'ok');
+}
+
+async function revert() {
+  const scheme = state.status ? state.status.scheme : 0;
+  if (!(await confirmAction(t('revert_title'), t('revert_text', { n: scheme }), t('revert')))) return;
+  if (await run(() => api('POST', '/api/revert', {}))) {
+    setDirty(false);
+    showMessage(t('reverted', { n: scheme }), 'ok');
+    await reloadChannel();
+  }
+}
+
+async function factoryReset() {
+  if (!(await confirmAction(t('reset_title'), t('reset_text'), t('factory_reset')))) return;
+  if (await run(() => api('POST', '/api/reset', { confirm: true }))) {
+    setDirty(false);
+    showMessage(t('reset_done'), 'ok');
+    await reloadChannel();
+  }
+}
+
+async function chooseScheme(scheme) {
+  if (await run(() => api('PUT', '/api/scheme', { scheme }))) setDirty(false);
+  await reloadChannel();
+}
+
+async function setAutomatic(on) {
+  await run(() => api('PUT', '/api/mode', { automatic: on }));
+  await run(loadStatus);
+}
+
+let simTimer = 0;
+function setSimulator(change) {
+  clearTimeout(simTimer);
+  simTimer = setTimeout(() => run(() => api('PUT', '/api/sim', change)), 80);
+}
+
+// --- Events -------------------------------------------------------------------------
+
+function setConnection(kind) {
+  const chip = document.getElementById('connection');
+  chip.dataset.state = kind;
+  document.getElementById('connection-text').textContent = t(kind);
+}
+
+function onEvent(type, data) {
+  if (type === 'sim') {
+    if (state.status) state.status.simulator = data;
+    renderSimulator(data);
+    return;
+  }
+  if (type === 'reload' && data.channel === undefined) {
+    reloadChannel();
+    return;
+  }
+  if (data.channel !== undefined && data.channel !== state.status?.channel) return;
+  const mine = data.origin && data.origin === state.clientId;
+  switch (type) {
+    case 'settings':
+      if (mine) return;
+      takeValues(data.values);
+      for (const key of Object.keys(data.values || {})) {
+        const control = state.controls.get(Number(key));
+        if (control) setNote(control, t('changed_elsewhere'), 'elsewhere');
+      }
+      setDirty(true);
+      break;
+    case 'daynight':
+      if (state.status) state.status.day_night = data.day_night;
+      renderDayNight(data.day_night);
+      break;
+    case 'switch':
+      if (state.status) {
+        Object.assign(state.status, { scheme: data.to, switches_last_hour: data.switches_last_hour, hunting: data.hunting, warning: data.warning });
+        renderStatus();
+      }
+      setDirty(false);
+      reloadChannel();
+      break;
+    case 'scheme':
+    case 'reload':
+      if (!mine) {
+        setDirty(false);
+        reloadChannel();
+      }
+      break;
+    case 'mode':
+      if (!mine) run(loadStatus);
+      break;
+    case 'saved':
+      setDirty(false);
+      break;
+  }
+}
+
+// Server-Sent Events read through fetch, so that the token goes in a header
+// and never in an address.
+async function listen() {
+  for (let delay = 1000; ; delay = Math.min(delay * 2, 10000)) {
+    try {
+      const headers = { Accept: 'text/event-stream' };
+      if (state.token) headers.Authorization = 'Bearer ' + state.token;
+      if (state.lastEvent) headers['Last-Event-ID'] = state.lastEvent;
+      const response = await fetch('/api/events', { headers, cache: 'no-store' });
+      if (response.status === 401) {
+        await askForToken();
+        continue;
+      }
+      if (!response.ok || !response.body) throw new Error('HTTP ' + response.status);
+      setConnection('live');
+      delay = 1000;
+      const reader = response.body.pipeThrough(new TextDecoderStream()).getReader();
+      let buffer = '';
+      for (;;) {
+        const { value, done } = await reader.read();
+        if (done) break;
+        buffer += value;
+        let end;
+        while ((end = buffer.indexOf('\n\n')) >= 0) {
+          const block = buffer.slice(0, end);
+          buffer = buffer.slice(end + 2);
+          let type = 'message', data = '', id = '';
+          for (const line of block.split('\n')) {
+            if (line.startsWith('event: ')) type = line.slice(7);
+            else if (line.startsWith('data: ')) data += line.slice(6);
+            else if (line.startsWith('id: ')) id = line.slice(4);
+          }
+          if (id) state.lastEvent = id;
+          if (data) {
+            try {
+              onEvent(type, JSON.parse(data));
+            } catch (e) {
+              console.error(e);
+            }
+          }
+        }
+      }
+    } catch (e) {
+      // Gone: try again a little later.
+    }
+    setConnection('offline');
+    await new Promise((resolve) => setTimeout(resolve, delay));
+  }
+}
+
+// --- Start ----------------------------------------------------------------------------
+
+async function reloadChannel() {
+  await run(async () => {
+    await Promise.all([loadStyle(), loadStatus()]);
+  });
+  document.body.dataset.ready = 'true';
+}
+
+async function chooseLanguage(id) {
+  state.language = id ? await api('GET', '/api/languages/' + id) : { page: {}, common: {} };
+  document.documentElement.lang = (state.device.languages.find((l) => l.id === id) || {}).code || 'en';
+  localStorage.setItem('language', id);
+  applyStaticTexts();
+  if (state.style) {
+    renderTabs();
+    renderPanel();
+  }
+  renderStatus();
+  setConnection(document.getElementById('connection').dataset.state);
+}
+
+async function start() {
+  applyStaticTexts();
+  state.device = await api('GET', '/api/device');
+  const device = state.device;
+  document.getElementById('device-name').textContent = device.description || device.profile;
+
+  const channels = document.getElementById('channel');
+  for (const channel of device.channels) channels.append(new Option(t('channel') + ' ' + channel.number, channel.number));
+  state.channel = device.channels[0].number;
+  document.getElementById('channel-picker').hidden = device.channels.length < 2;
+  channels.addEventListener('change', async () => {
+    state.channel = Number(channels.value);
+    await reloadChannel();
+  });
+
+  const languages = document.getElementById('language');
+  for (const language of device.languages) languages.append(new Option(language.name, language.id));
+  document.getElementById('language-picker').hidden = device.languages.length < 2;
+  languages.addEventListener('change', () => run(() => chooseLanguage(Number(languages.value))));
+  const remembered = Number(localStorage.getItem('language'));
+  if (device.languages.some((l) => l.id === remembered)) {
+    languages.value = remembered;
+    await run(() => chooseLanguage(remembered));
+  }
+
+  document.getElementById('sim').hidden = !device.simulator;
+  const light = document.getElementById('sim-light');
+  light.addEventListener('input', () => {
+    document.getElementById('sim-light-value').textContent = light.value;
+    setSimulator({ light: Number(light.value) });
+  });
+  const clock = document.getElementById('sim-clock');
+  clock.addEventListener('change', () => clock.value && setSimulator({ clock: clock.value }));
+  document.getElementById('sim-realtime').addEventListener('click', () => {
+    clock.value = '';
+    setSimulator({ clock: '' });
+  });
+
+  document.getElementById('save').addEventListener('click', save);
+  document.getElementById('revert').addEventListener('click', revert);
+  document.getElementById('reset').addEventListener('click', factoryReset);
+  document.getElementById('scheme').addEventListener('change', (e) => chooseScheme(Number(e.target.value)));
+  document.getElementById('automatic').addEventListener('change', (e) => setAutomatic(e.target.checked));
+
+  listen();
+  await reloadChannel();
+}
+
+start().catch((error) => showMessage(t('failed', { error: error.message }), 'error'));
