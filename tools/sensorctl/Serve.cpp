@@ -57,8 +57,10 @@ Result runServe(Session& session, const CommandArgs& args)
     if (token.empty() && !address.isLoopback())
         throw UsageError("listening on " + address.host +
                          " needs --token or --token-file: anyone who reaches it could change the camera");
-    // Changes stay in memory until Save (flush), as on the camera.
+    // Changes stay in memory until Save (flush), as on the camera; the page
+    // asks before a reset, and the API wants it confirmed in the request.
     session.setOneShot(false);
+    session.answerYes();
     // A client that goes away mid-answer must not end the server.
     signal(SIGPIPE, SIG_IGN);
 

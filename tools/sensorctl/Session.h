@@ -51,6 +51,8 @@ public:
     // The channel later commands work on (0: the profile's first), for a
     // server that keeps every channel open.
     void selectChannel(int number) { m_options.channel = number; }
+    // No more questions: a server's clients confirm for themselves.
+    void answerYes() { m_options.yes = true; }
     // Every controller released and the device closed (before a wipe, or
     // when a demo is done with its state).
     void closeDevice();

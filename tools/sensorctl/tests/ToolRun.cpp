@@ -1,6 +1,7 @@
 #include "ToolRun.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,42 +57,80 @@ std::map<std::string, std::string> ToolHome::savedFiles(const std::string& profi
     return files;
 }
 
+void ToolHome::exec(const std::vector<std::string>& args, const std::string& base,
+                    const std::map<std::string, std::string>& env) const
+{
+    int in = open((base + ".in").c_str(), O_RDONLY);
+    int out = open((base + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open((base + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    setenv("HOME", (m_root.dir() + "/home").c_str(), 1);
+    setenv("XDG_STATE_HOME", (m_root.dir() + "/xdg").c_str(), 1);
+    unsetenv("NO_COLOR");
+    unsetenv("SENSOR_CLOCK");
+    // init's first scheme pass sleeps a second on the caller's thread;
+    // the tests need not wait it out (the worker's own passes still do).
+    setenv("SENSOR_HOST_WAIT_US", "0", 1);
+    for (const auto& [name, value] : env)
+        setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(SENSORCTL_PROGRAM)};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(SENSORCTL_PROGRAM, argv.data());
+    _exit(127);
+}
+
+namespace {
+
+int exitStatus(int status)
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
 ToolResult ToolHome::run(const std::vector<std::string>& args, const std::string& input,
                   const std::map<std::string, std::string>& env) const
 {
     std::string base = m_root.dir() + "/run";
     writeFile(base + ".in", input);
     pid_t pid = fork();
-    if (pid == 0) {
-        int in = open((base + ".in").c_str(), O_RDONLY);
-        int out = open((base + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open((base + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        setenv("HOME", (m_root.dir() + "/home").c_str(), 1);
-        setenv("XDG_STATE_HOME", (m_root.dir() + "/xdg").c_str(), 1);
-        unsetenv("NO_COLOR");
-        unsetenv("SENSOR_CLOCK");
-        // init's first scheme pass sleeps a second on the caller's thread;
-        // the tests need not wait it out (the worker's own passes still do).
-        setenv("SENSOR_HOST_WAIT_US", "0", 1);
-        for (const auto& [name, value] : env)
-            setenv(name.c_str(), value.c_str(), 1);
-        std::vector<char*> argv{const_cast<char*>(SENSORCTL_PROGRAM)};
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(SENSORCTL_PROGRAM, argv.data());
-        _exit(127);
-    }
+    if (pid == 0)
+        exec(args, base, env);
     int status = 0;
     waitpid(pid, &status, 0);
     ToolResult run;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.status = exitStatus(status);
     run.out = readFile(base + ".out");
     run.err = readFile(base + ".err");
     return run;
+}
+
+ToolProcess ToolHome::spawn(const std::vector<std::string>& args, const std::string& name) const
+{
+    std::string base = m_root.dir() + "/" + name;
+    writeFile(base + ".in", "");
+    ToolProcess process;
+    process.outPath = base + ".out";
+    process.errPath = base + ".err";
+    process.pid = fork();
+    if (process.pid == 0)
+        exec(args, base, {});
+    return process;
+}
+
+int ToolProcess::stop(int signal)
+{
+    if (pid <= 0)
+        return -1;
+    kill(pid, signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    return exitStatus(status);
 }
 
 }  // namespace sensorctl_test

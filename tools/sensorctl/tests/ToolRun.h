@@ -14,6 +14,15 @@ struct ToolResult {
     std::string out, err;
 };
 
+// A run of the tool that goes on while the test talks to it (serve).
+struct ToolProcess {
+    int pid = -1;
+    std::string outPath, errPath;  // its standard output and error, as files
+    // Sends the signal and waits for the end; the exit status (128 + signal
+    // when a signal ended it).
+    int stop(int signal);
+};
+
 // A fresh home for the tool below the test's temporary folder: its state
 // folders ($XDG_STATE_HOME) and $HOME never reach the user's own.
 class ToolHome {
@@ -22,6 +31,8 @@ public:
     // sensorctl with these arguments (and the text on its standard input).
     ToolResult run(const std::vector<std::string>& args, const std::string& input = "",
             const std::map<std::string, std::string>& env = {}) const;
+    // sensorctl started with these arguments; it runs until stopped.
+    ToolProcess spawn(const std::vector<std::string>& args, const std::string& name = "spawn") const;
     // The state folder of a profile, and a file below it.
     std::string state(const std::string& profile = "box") const;
     std::string file(const std::string& relative, const std::string& profile = "box") const;
@@ -29,6 +40,10 @@ public:
     std::map<std::string, std::string> savedFiles(const std::string& profile = "box") const;
 
 private:
+    // In the child: the tool's environment and files, then the program.
+    [[noreturn]] void exec(const std::vector<std::string>& args, const std::string& base,
+                           const std::map<std::string, std::string>& env) const;
+
     sensortest::TestRoot m_root;
 };
 

@@ -1,0 +1,463 @@
+// sensorctl serve through real HTTP on loopback: what each request answers,
+// what the simulated processor heard, what is left on disk, the security
+// rules, several writers at once, event streams and their clients going
+// away, and a clean stop on a signal.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+
+#include "ToolRun.h"
+
+using nlohmann::json;
+using sensorctl_test::readFile;
+using sensorctl_test::ToolHome;
+using sensorctl_test::ToolProcess;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// Generous: a sanitizer build on a loaded machine starts slowly. Waits end
+// as soon as what they wait for happens.
+const auto kPatience = std::chrono::seconds(30);
+
+struct Answer {
+    int status = 0;
+    json body;
+    std::string text;
+};
+
+// One `sensorctl serve` on a free loopback port, stopped with SIGTERM.
+class Served {
+public:
+    explicit Served(const ToolHome& home, std::vector<std::string> args = {"serve", "--listen", "127.0.0.1:0"},
+                    const std::string& profile = "box")
+        : m_home(home)
+    {
+        args.insert(args.begin(), {"--profile", profile});
+        m_process = home.spawn(args, "serve-" + profile);
+        std::smatch found;
+        static const std::regex url("http://127\\.0\\.0\\.1:([0-9]+)/");
+        for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
+            std::string out = readFile(m_process.outPath);
+            if (std::regex_search(out, found, url)) {
+                m_port = std::stoi(found[1]);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (m_port > 0)
+            heardSets();  // the start's own
+    }
+    ~Served()
+    {
+        if (m_process.pid > 0)
+            m_process.stop(SIGTERM);
+    }
+
+    int port() const { return m_port; }
+    int stop(int signal) { return m_process.stop(signal); }
+    std::string out() const { return readFile(m_process.outPath); }
+
+    Answer request(const std::string& method, const std::string& path, const std::string& body = "",
+                   httplib::Headers headers = {}, const std::string& type = "application/json") const
+    {
+        httplib::Client client("127.0.0.1", m_port);
+        client.set_read_timeout(30);
+        httplib::Result result = method == "GET"    ? client.Get(path.c_str(), headers)
+                                 : method == "PUT"    ? client.Put(path.c_str(), headers, body, type.c_str())
+                                 : method == "POST"   ? client.Post(path.c_str(), headers, body, type.c_str())
+                                                      : client.Delete(path.c_str(), headers, body, type.c_str());
+        Answer answer;
+        if (!result)
+            return answer;
+        answer.status = result->status;
+        answer.text = result->body;
+        answer.body = json::parse(result->body, nullptr, false);
+        return answer;
+    }
+    Answer get(const std::string& path) const { return request("GET", path); }
+    Answer put(const std::string& path, const json& body) const { return request("PUT", path, body.dump()); }
+    Answer post(const std::string& path, const json& body = json::object()) const
+    {
+        return request("POST", path, body.dump());
+    }
+
+    // The values the processor was sent since the last call, as
+    // "cmd=value", with " refused" after those it refused.
+    std::vector<std::string> heardSets()
+    {
+        Answer calls = get("/api/calls?since=" + std::to_string(m_heard));
+        std::vector<std::string> sets;
+        if (calls.status != 200)
+            return {"(no answer: " + std::to_string(calls.status) + ")"};
+        for (const json& call : calls.body["calls"])
+            if (call["kind"] == "set")
+                sets.push_back(std::to_string(call["command"].get<int>()) + "=" +
+                               (call.contains("value") ? std::to_string(call["value"].get<int>()) : "?") +
+                               (call["result"] == 0 ? "" : " refused"));
+        m_heard = calls.body["next"].get<size_t>();
+        return sets;
+    }
+
+private:
+    const ToolHome& m_home;
+    ToolProcess m_process;
+    int m_port = 0;
+    size_t m_heard = 0;
+};
+
+// The (key, value) records of a parameter file.
+std::map<unsigned, int> recordsOf(const std::string& bytes)
+{
+    std::map<unsigned, int> records;
+    auto word = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) |
+               static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
+               static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
+               static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
+    };
+    for (size_t at = 0; at + 8 <= bytes.size(); at += 8)
+        records[word(at)] = static_cast<int>(word(at + 4));
+    return records;
+}
+
+// A raw connection, for streams and clients that go away without a word.
+class RawClient {
+public:
+    explicit RawClient(int port)
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected = connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        m_host = "127.0.0.1:" + std::to_string(port);
+    }
+    ~RawClient() { close(); }
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    bool openStream()
+    {
+        std::string request = "GET /api/events HTTP/1.1\r\nHost: " + m_host + "\r\nAccept: text/event-stream\r\n\r\n";
+        return m_connected && send(m_fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+    }
+    // Reads until the text has arrived; false when it does not in time.
+    bool waitFor(const std::string& text)
+    {
+        for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
+            if (m_received.find(text) != std::string::npos)
+                return true;
+            pollfd ready = {m_fd, POLLIN, 0};
+            if (poll(&ready, 1, 100) == 1) {
+                char buffer[4096];
+                ssize_t got = recv(m_fd, buffer, sizeof(buffer), 0);
+                if (got <= 0)
+                    return m_received.find(text) != std::string::npos;
+                m_received.append(buffer, static_cast<size_t>(got));
+            }
+        }
+        return false;
+    }
+    const std::string& received() const { return m_received; }
+
+private:
+    int m_fd = -1;
+    bool m_connected = false;
+    std::string m_host, m_received;
+};
+
+template <typename Condition>
+bool eventually(Condition condition)
+{
+    for (auto end = Clock::now() + kPatience; Clock::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(50)))
+        if (condition())
+            return true;
+    return false;
+}
+
+const char kScheme0[] = "mnt/mtd/code/config_file/sensor0.cfg";
+
+struct RequestCase {
+    const char* method;
+    const char* path;
+    std::string body;
+    int status;
+    const char* pointer;  // a JSON pointer into the answer, or ""
+    json expected;        // what it points at
+    std::vector<std::string> heard;  // the processor's sets, "command=value"
+};
+
+TEST(ServeApi, RequestsAnswerAndReachTheProcessor)
+{
+    ToolHome home;
+    Served served(home);
+    ASSERT_GT(served.port(), 0) << served.out();
+    const std::string huge = "{\"brightness\": 1" + std::string(30, '0') + "}";
+    const RequestCase cases[] = {
+        {"GET", "/api/device", "", 200, "/profile", "box", {}},
+        {"GET", "/api/device", "", 200, "/languages/1/name", "Deutsch", {}},
+        {"GET", "/api/style", "", 200, "/tabs/1/settings/0/max", 100, {}},
+        {"GET", "/api/style", "", 200, "/tabs/1/settings/0/value", 50, {}},
+        {"PUT", "/api/settings", R"({"brightness": 60, "Exposure mode": "manual"})", 200, "/values/34", 60,
+         {"34=60", "16=1"}},
+        {"GET", "/api/settings/brightness", "", 200, "/value", 60, {}},
+        {"PUT", "/api/settings/34", R"({"value": 60})", 200, "/applied/0/value", 60, {}},
+        {"PUT", "/api/settings/saturation", R"({"value": 101})", 400, "/values/2337", 50, {}},
+        {"PUT", "/api/settings", R"({"brightness": -1})", 400, "/error", "brightness (34): -1 is outside 0..100", {}},
+        {"PUT", "/api/settings", huge, 400, "/status", 400, {}},
+        {"PUT", "/api/settings", R"({"brightness": 50.5})", 400, "/status", 400, {}},
+        {"PUT", "/api/settings", R"({"brightness": true})", 400, "/status", 400, {}},
+        {"PUT", "/api/settings", R"({"brightness": "bright"})", 400, "/status", 400, {}},
+        {"PUT", "/api/settings", R"({"no_such_setting": 1})", 404, "/status", 404, {}},
+        {"PUT", "/api/settings", R"({})", 400, "/status", 400, {}},
+        {"PUT", "/api/settings", R"([34, 60])", 400, "/error", "the body must be a JSON object", {}},
+        {"PUT", "/api/settings", R"({"brightness": )", 400, "/error", "the body is not JSON", {}},
+        {"PUT", "/api/settings/brightness", R"({"value": 1, "save": true})", 400, "/status", 400, {}},
+        {"GET", "/api/settings/no_such_setting", "", 404, "/status", 404, {}},
+        {"GET", "/api/ranges/max_shutter", "", 200, "/processor/values/0", 2, {}},
+        {"GET", "/api/style?channel=7", "", 404, "/status", 404, {}},
+        {"GET", "/api/style?channel=x", "", 400, "/status", 400, {}},
+        {"GET", "/api/no/such/route", "", 404, "/status", 404, {}},
+        {"POST", "/api/flush", "{}", 200, "/scheme", 0, {}},
+        {"PUT", "/api/scheme", R"({"scheme": 5})", 400, "/status", 400, {}},
+        {"PUT", "/api/scheme", R"({"scheme": 1})", 200, "/scheme", 1, {"34=50", "16=0"}},
+        {"PUT", "/api/mode", R"({"automatic": "yes"})", 400, "/status", 400, {}},
+        {"PUT", "/api/mode", R"({"automatic": false})", 200, "/mode", "off", {}},
+        {"PUT", "/api/sim", R"({"light": -1})", 400, "/status", 400, {}},
+        {"PUT", "/api/sim", R"({"clock": "24:00"})", 400, "/status", 400, {}},
+        {"PUT", "/api/sim", R"({"light": 5, "clock": "23:30"})", 200, "/clock", "23:30", {}},
+        {"GET", "/api/status", "", 200, "/day_night", "night", {}},
+        {"PUT", "/api/sim", R"({"light": 100, "clock": ""})", 200, "/clock", nullptr, {}},
+        {"POST", "/api/reset", "{}", 400, "/status", 400, {}},
+        {"POST", "/api/lens", R"({"zoom": "sideways"})", 400, "/status", 400, {}},
+        {"GET", "/api/lamp", "", 200, "/dn_state", "day", {}},
+        {"GET", "/api/languages/2", "", 200, "/page/Brightness", "Helligkeit", {}},
+        {"GET", "/api/languages/9", "", 200, "/page", json::object(), {}},
+    };
+    for (const RequestCase& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.path + " " + c.body);
+        Answer answer = served.request(c.method, c.path, c.body);
+        EXPECT_EQ(c.status, answer.status) << answer.text;
+        if (*c.pointer) {
+            EXPECT_EQ(c.expected, answer.body.value(json::json_pointer(c.pointer), json("(absent)"))) << answer.text;
+        }
+        EXPECT_EQ(c.heard, served.heardSets());
+    }
+    EXPECT_EQ(60, recordsOf(readFile(home.file(kScheme0)))[34]) << "the flush saved scheme 0";
+
+    // Everything but the saved files goes back to the factory.
+    ASSERT_EQ(200, served.post("/api/reset", {{"confirm", true}}).status);
+    EXPECT_EQ(50, recordsOf(readFile(home.file(kScheme0)))[34]);
+    EXPECT_EQ(0, served.get("/api/scheme").body["scheme"]);
+}
+
+TEST(ServeApi, RefusedValueAnswersWithWhatTheProcessorHas)
+{
+    ToolHome home;
+    Served served(home);
+    ASSERT_EQ(200, served.put("/api/settings", {{"contrast", 70}}).status);
+    ASSERT_EQ(200, served.post("/api/sim/fault", {{"setting", "contrast"}}).status);
+    served.heardSets();
+
+    Answer refused = served.put("/api/settings", {{"brightness", 40}, {"contrast", 20}});
+    EXPECT_EQ(500, refused.status);
+    EXPECT_NE(std::string::npos, refused.body["error"].get<std::string>().find("refused contrast (2353) = 20"));
+    EXPECT_EQ(40, refused.body["values"]["34"]) << "applied before the refusal";
+    EXPECT_EQ(70, refused.body["values"]["2353"]) << "the refused one keeps what the processor has";
+    EXPECT_EQ(70, served.get("/api/settings/contrast").body["value"]);
+    EXPECT_EQ((std::vector<std::string>{"34=40", "2353=20 refused"}), served.heardSets());
+
+    // The fault was for one call only.
+    EXPECT_EQ(200, served.put("/api/settings", {{"contrast", 20}}).status);
+    EXPECT_EQ(200, served.request("DELETE", "/api/sim/fault", "{}").status);
+}
+
+struct RuleCase {
+    const char* what;
+    const char* method;
+    const char* path;
+    std::string body;
+    httplib::Headers headers;
+    std::string type;
+    int status;
+};
+
+TEST(ServeApi, RequestsOutsideTheRulesAreRefused)
+{
+    ToolHome home;
+    Served served(home);
+    const std::string big = "{\"brightness\": 60, \"pad\": \"" + std::string(20000, 'x') + "\"}";
+    const RuleCase cases[] = {
+        {"a form post", "POST", "/api/flush", "a=1", {}, "application/x-www-form-urlencoded", 415},
+        {"plain text", "PUT", "/api/settings", R"({"brightness": 60})", {}, "text/plain", 415},
+        {"another site's page", "PUT", "/api/settings", R"({"brightness": 60})", {{"Origin", "http://evil.example"}},
+         "application/json", 403},
+        {"another name for this server", "GET", "/api/device", "", {{"Host", "evil.example"}}, "", 403},
+        {"a body past the limit", "PUT", "/api/settings", big, {}, "application/json", 413},
+        {"the page itself", "GET", "/", "", {}, "", 200},
+        {"its script", "GET", "/app.js", "", {}, "", 200},
+        {"a file path", "GET", "/../../etc/passwd", "", {}, "", 404},
+    };
+    for (const RuleCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Answer answer = served.request(c.method, c.path, c.body, c.headers, c.type);
+        EXPECT_EQ(c.status, answer.status) << answer.text;
+        if (c.status != 200) {
+            EXPECT_TRUE(answer.body.contains("error")) << answer.text;
+        }
+    }
+    EXPECT_TRUE(served.heardSets().empty());
+    EXPECT_EQ(50, served.get("/api/settings/brightness").body["value"]);
+}
+
+TEST(ServeApi, TokenGuardsTheApi)
+{
+    ToolHome home;
+    // Off loopback the server refuses to start without a token, and a token
+    // too short to be one.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"serve", "--listen", "0.0.0.0:0"},
+          std::vector<std::string>{"serve", "--listen", "127.0.0.1:0", "--token", "short"}}) {
+        auto run = home.run(args);
+        EXPECT_EQ(2, run.status) << run.err;
+        EXPECT_NE(std::string::npos, run.err.find("token")) << run.err;
+    }
+
+    const std::string token = "a-token-of-twenty-four-x";
+    sensorctl_test::writeFile(home.state("..") + "/token", token + "\n");
+    Served served(home, {"serve", "--listen", "127.0.0.1:0", "--token-file", home.state("..") + "/token"});
+    ASSERT_GT(served.port(), 0) << served.out();
+    const httplib::Headers good = {{"Authorization", "Bearer " + token}};
+    const httplib::Headers bad = {{"Authorization", "Bearer " + token + "y"}};
+    EXPECT_EQ(401, served.get("/api/device").status);
+    EXPECT_EQ(401, served.request("GET", "/api/device", "", bad).status);
+    EXPECT_EQ(401, served.request("GET", "/api/events", "", bad).status);
+    EXPECT_EQ(200, served.request("GET", "/api/device", "", good).status);
+    EXPECT_EQ(200, served.request("PUT", "/api/settings", R"({"brightness": 61})", good).status);
+    EXPECT_EQ(200, served.get("/").status) << "the page itself holds nothing of the device";
+}
+
+TEST(ServeApi, ConcurrentWritersEachKeepTheirLastValue)
+{
+    ToolHome home;
+    Served served(home);
+    const std::vector<std::string> settings = {"brightness", "saturation", "contrast", "sharpness",
+                                               "r_gain", "b_gain", "wdr_strg", "2d_nr_strg_a"};
+    std::vector<int> failures(settings.size(), 0);
+    std::vector<std::thread> writers;
+    for (size_t w = 0; w < settings.size(); ++w)
+        writers.emplace_back([&, w] {
+            for (int value = 1; value <= 20; ++value)
+                if (served.put("/api/settings/" + settings[w], {{"value", value + static_cast<int>(w)}}).status != 200)
+                    ++failures[w];
+        });
+    for (std::thread& writer : writers)
+        writer.join();
+    for (size_t w = 0; w < settings.size(); ++w) {
+        SCOPED_TRACE(settings[w]);
+        EXPECT_EQ(0, failures[w]);
+        Answer now = served.get("/api/settings/" + settings[w]);
+        EXPECT_EQ(20 + static_cast<int>(w), now.body.value("value", -1)) << now.text;
+    }
+}
+
+TEST(ServeEvents, PagesHearOfChangesAndStreamsEndWithTheirClients)
+{
+    ToolHome home;
+    Served served(home);
+    RawClient listener(served.port());
+    ASSERT_TRUE(listener.openStream());
+    ASSERT_TRUE(listener.waitFor(": connected"));
+
+    httplib::Headers from = {{"X-Client-Id", "page-a"}};
+    ASSERT_EQ(200, served.request("PUT", "/api/settings", R"({"brightness": 33})", from).status);
+    EXPECT_TRUE(listener.waitFor(R"("values":{"34":33},"origin":"page-a")")) << listener.received();
+
+    // Clients that go away mid-stream free their places; while every place
+    // is taken another stream is refused, and the API still answers.
+    std::vector<std::unique_ptr<RawClient>> others;
+    for (int i = 1; i < 6; ++i) {
+        others.emplace_back(new RawClient(served.port()));
+        ASSERT_TRUE(others.back()->openStream());
+        ASSERT_TRUE(others.back()->waitFor(": connected"));
+    }
+    RawClient refused(served.port());
+    ASSERT_TRUE(refused.openStream());
+    EXPECT_TRUE(refused.waitFor("503"));
+    EXPECT_EQ(200, served.get("/api/status").status);
+    listener.close();
+    for (auto& other : others)
+        other->close();
+    EXPECT_TRUE(eventually([&] {
+        RawClient again(served.port());
+        return again.openStream() && again.waitFor(": connected") && again.received().find("200 OK") != std::string::npos;
+    }));
+}
+
+TEST(ServeEvents, AutomaticSwitchesAreCountedAndHuntingIsWarned)
+{
+    ToolHome home;
+    Served served(home);
+    ASSERT_EQ(200, served.put("/api/settings", {{"scheme_mode", 2}}).status);
+    RawClient listener(served.port());
+    ASSERT_TRUE(listener.openStream() && listener.waitFor(": connected"));
+    // Four flaps between night and day: the fourth switch in the hour is hunting.
+    for (int flap = 1; flap <= 4; ++flap) {
+        bool night = flap % 2 == 1;
+        ASSERT_EQ(200, served.put("/api/sim", {{"light", night ? 5 : 100}}).status);
+        EXPECT_TRUE(listener.waitFor("\"to\":" + std::string(night ? "1" : "0") + ",\"automatic\":true,\"switches_last_hour\":" +
+                                     std::to_string(flap)))
+            << listener.received();
+    }
+    Answer status = served.get("/api/status");
+    EXPECT_EQ(4, status.body["switches_last_hour"]);
+    EXPECT_EQ(true, status.body["hunting"]);
+    EXPECT_NE(std::string::npos, status.body["warning"].get<std::string>().find("hunting between day and night"));
+    // A scheme chosen by hand is no automatic switch.
+    ASSERT_EQ(200, served.put("/api/mode", {{"automatic", false}}).status);
+    ASSERT_EQ(200, served.put("/api/scheme", {{"scheme", 2}}).status);
+    EXPECT_EQ(4, served.get("/api/status").body["switches_last_hour"]);
+}
+
+TEST(ServeLifetime, StopsCleanlyOnASignal)
+{
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        ToolHome home;
+        {
+            Served served(home);
+            ASSERT_EQ(200, served.put("/api/settings", {{"brightness", 71}}).status);
+            ASSERT_EQ(200, served.post("/api/flush").status);
+            ASSERT_EQ(200, served.put("/api/settings", {{"brightness", 72}}).status);  // not saved
+            RawClient listener(served.port());
+            ASSERT_TRUE(listener.openStream() && listener.waitFor(": connected"));
+            EXPECT_EQ(0, served.stop(signal));
+            EXPECT_NE(std::string::npos, served.out().find("stopped; every channel released"));
+        }
+        std::string saved = readFile(home.file(kScheme0));
+        EXPECT_EQ(0u, saved.size() % 8);
+        EXPECT_EQ(71, recordsOf(saved)[34]);
+        auto next = home.run({"--json", "get", "brightness"});
+        EXPECT_EQ(71, json::parse(next.out)[0]["value"]) << next.err;
+    }
+}
+
+}  // namespace
