@@ -86,7 +86,7 @@ std::string textOf(const json& value, const std::string& what)
     if (!value.is_string())
         throw HttpError(400, what + " must be a text, not " + jsonText(value).substr(0, kMaxText));
     const std::string& text = value.get_ref<const std::string&>();
-    if (text.size() > kMaxText || std::any_of(text.begin(), text.end(), [](char c) { return c >= 0 && c < ' '; }))
+    if (text.size() > kMaxText || std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
         throw HttpError(400, what + " must be a short text on one line");
     return text;
 }
@@ -445,7 +445,8 @@ void Api::registerRoutes(HttpServer& server)
     }));
     server.route("GET", "/api/ranges", onChannel([this](const Request&, Channel&) {
         json ranges = json::array();
-        for (const json& setting : dataOf("show", m_device.session())["settings"])
+        json shown = dataOf("show", m_device.session());
+        for (const json& setting : shown["settings"])
             ranges.push_back({{"key", setting["key"]}, {"name", setting["name"]}, {"label", setting["label"]},
                               {"page", setting["page"]}, {"processor", setting["processor"]}});
         return ranges;

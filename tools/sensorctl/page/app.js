@@ -437,6 +437,7 @@ function renderPanel() {
   if (!tab) return;
   panel.setAttribute('aria-labelledby', 'tab-' + tab.key);
   panel.dataset.tab = tab.key;
+  panel.dataset.channel = state.style.channel;
   const heading = el('h2', 'panel-title');
   heading.textContent = tr(tab.label);
   panel.append(heading);

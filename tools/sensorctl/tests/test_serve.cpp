@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <regex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -48,12 +47,12 @@ public:
     {
         args.insert(args.begin(), {"--profile", profile});
         m_process = home.spawn(args, "serve-" + profile);
-        std::smatch found;
-        static const std::regex url("http://127\\.0\\.0\\.1:([0-9]+)/");
+        const std::string url = "http://127.0.0.1:";
         for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
             std::string out = readFile(m_process.outPath);
-            if (std::regex_search(out, found, url)) {
-                m_port = std::stoi(found[1]);
+            size_t at = out.find(url);
+            if (at != std::string::npos && out.find('/', at + url.size()) != std::string::npos) {
+                m_port = atoi(out.c_str() + at + url.size());
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -233,6 +232,7 @@ TEST(ServeApi, RequestsAnswerAndReachTheProcessor)
         {"PUT", "/api/settings/brightness", R"({"value": 1, "save": true})", 400, "/status", 400, {}},
         {"GET", "/api/settings/no_such_setting", "", 404, "/status", 404, {}},
         {"GET", "/api/ranges/max_shutter", "", 200, "/processor/values/0", 2, {}},
+        {"GET", "/api/ranges", "", 200, "/1/page/max", 24, {}},
         {"GET", "/api/style?channel=7", "", 404, "/status", 404, {}},
         {"GET", "/api/style?channel=x", "", 400, "/status", 400, {}},
         {"GET", "/api/no/such/route", "", 404, "/status", 404, {}},
@@ -257,7 +257,8 @@ TEST(ServeApi, RequestsAnswerAndReachTheProcessor)
         Answer answer = served.request(c.method, c.path, c.body);
         EXPECT_EQ(c.status, answer.status) << answer.text;
         if (*c.pointer) {
-            EXPECT_EQ(c.expected, answer.body.value(json::json_pointer(c.pointer), json("(absent)"))) << answer.text;
+            json::json_pointer pointer(c.pointer);
+            EXPECT_EQ(c.expected, answer.body.contains(pointer) ? answer.body[pointer] : json("(absent)")) << answer.text;
         }
         EXPECT_EQ(c.heard, served.heardSets());
     }
