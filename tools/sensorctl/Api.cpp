@@ -443,6 +443,20 @@ void Api::registerRoutes(HttpServer& server)
         return changed(c, "settings", {{"values", valuesOf(c, {setting.key})}, {"restored", restored}},
                        originOf(req));
     }));
+    // A button's press reaches the processor every time: the first sets it,
+    // any later one sends the value the scheme holds again.
+    server.route("POST", "/api/settings/([^/]+)/press", onChannel([this](const Request& req, Channel& c) {
+        onlyMembers(bodyOf(req), {});
+        SettingRef setting = settingOf(c, req.matches[1].str(), true);
+        if (setting.style->type != "button")
+            throw HttpError(400, setting.title() + " is a " + setting.style->type + ", not a button");
+        int before = 0;
+        bool pressed = c.controller().getParameter(static_cast<int>(setting.key), before) && before == 1;
+        std::string key = std::to_string(setting.key);
+        json out = pressed ? dataOf("restore", m_device.session(), {key})
+                           : dataOf("set", m_device.session(), {key + "=1"});
+        return changed(c, "settings", {{"values", valuesOf(c, {setting.key})}, {"pressed", out}}, originOf(req));
+    }));
     server.route("GET", "/api/ranges", onChannel([this](const Request&, Channel&) {
         json ranges = json::array();
         json shown = dataOf("show", m_device.session());

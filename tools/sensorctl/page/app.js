@@ -246,6 +246,9 @@ function refreshDependencies() {
     control.disable(by !== undefined);
     control.row.classList.toggle('blocked', by !== undefined);
   }
+  // A group none of whose settings applies now is not shown either.
+  for (const group of document.querySelectorAll('#panel .group'))
+    group.hidden = [...group.querySelectorAll('.setting')].every((row) => row.hidden);
 }
 
 function itemLabel(item) {
@@ -343,7 +346,7 @@ const CONTROLS = {
     const button = el('button', 'secondary');
     Object.assign(button, { type: 'button', id });
     button.textContent = tr(setting.label);
-    button.addEventListener('click', () => send(1, true, true));
+    button.addEventListener('click', () => send(1, true, true));  // a press, every time
     return { element: button, focusable: button, show() {}, disable: (off) => (button.disabled = off), labelled: true };
   },
 };
@@ -495,14 +498,16 @@ function queueSend(control, value, final, press) {
 }
 
 async function sendPending(control) {
-  const { value } = control.pending;
+  const { value, press } = control.pending;
   control.pending = null;
   control.inFlight = true;
   control.lastSent = Date.now();
   control.row.dataset.state = 'sending';
   const key = control.setting.key;
   try {
-    const answer = await api('PUT', '/api/settings', { [key]: value });
+    const answer = press
+      ? await api('POST', '/api/settings/' + key + '/press', {})
+      : await api('PUT', '/api/settings', { [key]: value });
     const applied = (answer.applied || []).find((a) => a.key === key);
     if (applied && applied.corrected) setNote(control, t('corrected', { value: applied.value }), 'corrected');
     else setNote(control, '', 'applied');

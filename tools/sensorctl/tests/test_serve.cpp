@@ -231,6 +231,9 @@ TEST(ServeApi, RequestsAnswerAndReachTheProcessor)
         {"PUT", "/api/settings", R"({"brightness": )", 400, "/error", "the body is not JSON", {}},
         {"PUT", "/api/settings/brightness", R"({"value": 1, "save": true})", 400, "/status", 400, {}},
         {"GET", "/api/settings/no_such_setting", "", 404, "/status", 404, {}},
+        {"POST", "/api/settings/zoom_in/press", "{}", 200, "/values/1569", 1, {"1569=1"}},
+        {"POST", "/api/settings/zoom_in/press", "{}", 200, "/values/1569", 1, {"1569=1"}},  // again, though unchanged
+        {"POST", "/api/settings/brightness/press", "{}", 400, "/status", 400, {}},
         {"GET", "/api/ranges/max_shutter", "", 200, "/processor/values/0", 2, {}},
         {"GET", "/api/ranges", "", 200, "/1/page/max", 24, {}},
         {"GET", "/api/style?channel=7", "", 404, "/status", 404, {}},

@@ -22,7 +22,7 @@ import unittest
 import urllib.request
 
 from selenium import webdriver
-from selenium.common.exceptions import TimeoutException
+from selenium.common.exceptions import StaleElementReferenceException, TimeoutException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -179,7 +179,10 @@ class PageTest(unittest.TestCase):
 
     def wait(self, browser, condition, what="the page"):
         try:
-            return WebDriverWait(browser, PATIENCE, poll_frequency=0.05).until(condition)
+            # The page builds its panel anew after a reload of the channel:
+            # an element found a moment before may be gone; look again.
+            return WebDriverWait(browser, PATIENCE, poll_frequency=0.05,
+                                 ignored_exceptions=[StaleElementReferenceException]).until(condition)
         except TimeoutException:
             self.fail("waited in vain for " + what)
 
@@ -304,9 +307,10 @@ class PageTest(unittest.TestCase):
         self.tab(browser, "image")
         server.api("POST", "/api/sim/fault", {"setting": "saturation", "times": -1})
         self.control(browser, 2337).send_keys(Keys.END)
-        row = browser.find_element(By.CSS_SELECTOR, ".setting[data-key='2337']")
-        self.wait(browser, lambda b: row.get_attribute("data-state") == "refused", "the refusal")
-        self.assertIn("Refused", row.find_element(By.CSS_SELECTOR, ".note").text)
+        row = ".setting[data-key='2337']"
+        self.wait(browser, lambda b: b.find_element(By.CSS_SELECTOR, row).get_attribute("data-state") == "refused",
+                  "the refusal")
+        self.assertIn("Refused", browser.find_element(By.CSS_SELECTOR, row + " .note").text)
         # The control shows what the processor has, not what was asked.
         self.wait(browser, lambda b: self.control(b, 2337).get_attribute("value") == "50", "the processor's value")
         self.assertEqual(50, server.api("GET", "/api/settings/saturation")["value"])
