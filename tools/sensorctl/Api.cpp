@@ -1,10 +1,11 @@
 #include "Api.h"
 
+#include <ctype.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <initializer_list>
-#include <set>
+#include <map>
 
 #include "Commands.h"
 #include "KeyTable.h"
@@ -30,7 +31,8 @@ const size_t kMaxCalls = 500;
 
 bool isDigits(const std::string& text)
 {
-    return !text.empty() && text.size() <= 9 && std::all_of(text.begin(), text.end(), ::isdigit);
+    return !text.empty() && text.size() <= 9 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return isdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
 // ?channel=N; 0 when absent (the first channel).
@@ -57,7 +59,8 @@ json bodyOf(const Request& req)
 void onlyMembers(const json& body, std::initializer_list<const char*> allowed)
 {
     for (auto& member : body.items()) {
-        bool known = std::any_of(allowed.begin(), allowed.end(), [&](const char* name) { return member.key() == name; });
+        auto named = [&](const char* name) { return member.key() == name; };
+        bool known = std::any_of(allowed.begin(), allowed.end(), named);
         if (known)
             continue;
         std::string names;
@@ -86,7 +89,8 @@ std::string textOf(const json& value, const std::string& what)
     if (!value.is_string())
         throw HttpError(400, what + " must be a text, not " + jsonText(value).substr(0, kMaxText));
     const std::string& text = value.get_ref<const std::string&>();
-    if (text.size() > kMaxText || std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+    auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; };
+    if (text.size() > kMaxText || std::any_of(text.begin(), text.end(), control))
         throw HttpError(400, what + " must be a short text on one line");
     return text;
 }
@@ -104,7 +108,8 @@ const json& required(const json& body, const char* name)
 std::string originOf(const Request& req)
 {
     std::string id = req.get_header_value("X-Client-Id");
-    bool plain = id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char c) { return isalnum(c) || c == '-'; });
+    auto plainChar = [](char c) { return isalnum(static_cast<unsigned char>(c)) || c == '-'; };
+    bool plain = id.size() <= 64 && std::all_of(id.begin(), id.end(), plainChar);
     return plain ? id : "";
 }
 
@@ -254,6 +259,9 @@ json Api::setSettings(Channel& channel, const json& body, const std::string& ori
     ToolAnswer answer = runTool(m_device.session(), "set", words);
     json out = answer.result.data.is_object() ? answer.result.data : json::object();
     out["values"] = valuesOf(channel, keys);
+    // What the processor took, where it was read back, is what the page shows.
+    for (const json& applied : out.value("applied", json::array()))
+        out["values"][std::to_string(applied["key"].get<u32>())] = applied["value"];
     if (answer.status != kBadInput)
         m_device.events().publish("settings",
                                   {{"channel", channel.info().number}, {"values", out["values"]}, {"origin", origin}});
@@ -282,7 +290,8 @@ json Api::setSimulator(const json& body, const std::string& origin)
 {
     onlyMembers(body, {"light", "clock"});
     if (body.empty())
-        throw HttpError(400, "the body sets \"light\" (0 to 100000) or \"clock\" (\"HH:MM\", or \"\" for the real time)");
+        throw HttpError(400,
+                        "the body sets \"light\" (0 to 100000) or \"clock\" (\"HH:MM\", or \"\" for the real time)");
     try {
         if (body.contains("light")) {
             int light = parseLightLevel(std::to_string(integerOf(body["light"], "light")), "light");
@@ -384,8 +393,8 @@ void Api::events(const Request& req, Response& res)
             // A comment now and then finds out that a client has gone.
             std::string text = events.empty() ? std::string(":\n\n") : std::string();
             for (const Event& event : events) {
-                text += "id: " + std::to_string(event.id) + "\nevent: " + event.type + "\ndata: " + jsonText(event.data) +
-                        "\n\n";
+                text += "id: " + std::to_string(event.id) + "\nevent: " + event.type +
+                        "\ndata: " + jsonText(event.data) + "\n\n";
                 *position = event.id;
             }
             return sink.write(text.data(), text.size());
@@ -473,7 +482,8 @@ void Api::registerRoutes(HttpServer& server)
     server.route("PUT", "/api/scheme", onChannel([this](const Request& req, Channel& c) {
         json body = bodyOf(req);
         onlyMembers(body, {"scheme"});
-        json out = dataOf("scheme", m_device.session(), {std::to_string(integerOf(required(body, "scheme"), "scheme"))});
+        int scheme = integerOf(required(body, "scheme"), "scheme");
+        json out = dataOf("scheme", m_device.session(), {std::to_string(scheme)});
         m_device.schemeSetByRequest(c);
         return changed(c, "scheme", out, originOf(req));
     }));
@@ -529,7 +539,9 @@ void Api::registerRoutes(HttpServer& server)
         if (body.size() != 1)
             throw HttpError(400, "the body changes one lamp setting: {\"ir\": \"on\"}, {\"dn_mode\": \"auto\"}");
         auto member = body.begin();
-        std::string word = member.key() == "white_mode" ? "white-mode" : member.key() == "dn_mode" ? "dn-mode" : member.key();
+        std::string word = member.key() == "white_mode" ? "white-mode"
+                           : member.key() == "dn_mode"  ? "dn-mode"
+                                                        : member.key();
         std::string value = member.value().is_boolean() ? (member.value().get<bool>() ? "on" : "off")
                                                         : valueWord(member.value(), member.key());
         json out = dataOf("lamp", m_device.session(), {word, value});

@@ -67,6 +67,12 @@ Result runServe(Session& session, const CommandArgs& args)
     EventHub events;
     LiveDevice live(session, events);
     HttpServer server(address, token);
+    // However this ends, the event streams end before the server waits for
+    // its threads (they hold them).
+    struct StreamsEnd {
+        EventHub& events;
+        ~StreamsEnd() { events.close(); }
+    } streamsEnd{events};
     Api api(live);
     api.registerRoutes(server);
     registerPage(server);

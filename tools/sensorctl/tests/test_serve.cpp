@@ -156,7 +156,8 @@ public:
     bool openStream()
     {
         std::string request = "GET /api/events HTTP/1.1\r\nHost: " + m_host + "\r\nAccept: text/event-stream\r\n\r\n";
-        return m_connected && send(m_fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+        return m_connected &&
+               send(m_fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
     }
     // Reads until the text has arrived; false when it does not in time.
     bool waitFor(const std::string& text)
@@ -186,9 +187,11 @@ private:
 template <typename Condition>
 bool eventually(Condition condition)
 {
-    for (auto end = Clock::now() + kPatience; Clock::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(50)))
+    for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
         if (condition())
             return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     return false;
 }
 
@@ -261,7 +264,8 @@ TEST(ServeApi, RequestsAnswerAndReachTheProcessor)
         EXPECT_EQ(c.status, answer.status) << answer.text;
         if (*c.pointer) {
             json::json_pointer pointer(c.pointer);
-            EXPECT_EQ(c.expected, answer.body.contains(pointer) ? answer.body[pointer] : json("(absent)")) << answer.text;
+            json found = answer.body.contains(pointer) ? answer.body[pointer] : json("(absent)");
+            EXPECT_EQ(c.expected, found) << answer.text;
         }
         EXPECT_EQ(c.heard, served.heardSets());
     }
@@ -412,7 +416,8 @@ TEST(ServeEvents, PagesHearOfChangesAndStreamsEndWithTheirClients)
         other->close();
     EXPECT_TRUE(eventually([&] {
         RawClient again(served.port());
-        return again.openStream() && again.waitFor(": connected") && again.received().find("200 OK") != std::string::npos;
+        return again.openStream() && again.waitFor(": connected") &&
+               again.received().find("200 OK") != std::string::npos;
     }));
 }
 
@@ -427,8 +432,8 @@ TEST(ServeEvents, AutomaticSwitchesAreCountedAndHuntingIsWarned)
     for (int flap = 1; flap <= 4; ++flap) {
         bool night = flap % 2 == 1;
         ASSERT_EQ(200, served.put("/api/sim", {{"light", night ? 5 : 100}}).status);
-        EXPECT_TRUE(listener.waitFor("\"to\":" + std::string(night ? "1" : "0") + ",\"automatic\":true,\"switches_last_hour\":" +
-                                     std::to_string(flap)))
+        std::string to = night ? "1" : "0";
+        EXPECT_TRUE(listener.waitFor("\"to\":" + to + ",\"automatic\":true,\"switches_last_hour\":" + std::to_string(flap)))
             << listener.received();
     }
     Answer status = served.get("/api/status");

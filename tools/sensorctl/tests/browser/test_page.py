@@ -262,7 +262,10 @@ class PageTest(unittest.TestCase):
     def test_slider_moved_from_the_keyboard_reaches_the_processor(self):
         server = self.serve()
         browser = self.open(server)
-        self.tab(browser, "image")
+        # The tabs go by the arrow keys, the focus with them.
+        browser.find_element(By.ID, "tab-scheme").send_keys(Keys.ARROW_RIGHT)
+        self.wait(browser, lambda b: b.find_element(By.ID, "panel").get_attribute("data-tab") == "image", "the next tab")
+        self.assertEqual("tab-image", browser.switch_to.active_element.get_attribute("id"))
         mark = server.api("GET", "/api/calls")["next"]
         slider = self.control(browser, 34)
         slider.send_keys(Keys.ARROW_RIGHT * 5)
