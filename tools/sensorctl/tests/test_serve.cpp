@@ -339,14 +339,22 @@ TEST(ServeApi, RequestsOutsideTheRulesAreRefused)
 TEST(ServeApi, TokenGuardsTheApi)
 {
     ToolHome home;
-    // Off loopback the server refuses to start without a token, and a token
-    // too short to be one.
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"serve", "--listen", "0.0.0.0:0"},
-          std::vector<std::string>{"serve", "--listen", "127.0.0.1:0", "--token", "short"}}) {
-        auto run = home.run(args);
+    // Off loopback the server refuses to start without a token, and with a
+    // token too short to be one or an address that is none.
+    struct StartCase {
+        std::vector<std::string> args;
+        const char* error;
+    } const refused[] = {
+        {{"serve", "--listen", "0.0.0.0:0"}, "needs --token or --token-file"},
+        {{"serve", "--listen", "192.0.2.1:8080"}, "needs --token or --token-file"},
+        {{"serve", "--listen", "127.0.0.1:0", "--token", "short"}, "the token must be 16 to 256"},
+        {{"serve", "--listen", "localhost"}, "--listen wants HOST:PORT"},
+        {{"serve", "--listen", "127.0.0.1:70000"}, "--listen wants HOST:PORT"},
+    };
+    for (const StartCase& c : refused) {
+        auto run = home.run(c.args);
         EXPECT_EQ(2, run.status) << run.err;
-        EXPECT_NE(std::string::npos, run.err.find("token")) << run.err;
+        EXPECT_NE(std::string::npos, run.err.find(c.error)) << run.err;
     }
 
     const std::string token = "a-token-of-twenty-four-x";

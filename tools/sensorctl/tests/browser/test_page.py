@@ -368,6 +368,8 @@ class PageTest(unittest.TestCase):
 
 if __name__ == "__main__":
     result = unittest.main(exit=False, verbosity=2).result
+    if not SCREENSHOTS.startswith(SCRATCH):
+        shutil.rmtree(SCRATCH, ignore_errors=True)
     failed = len(result.failures) + len(result.errors)
     print("browser: %d passed, %d failed, %d skipped" % (result.testsRun - failed - len(result.skipped), failed,
                                                          len(result.skipped)))
