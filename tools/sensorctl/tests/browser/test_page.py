@@ -24,6 +24,7 @@ import urllib.request
 from selenium import webdriver
 from selenium.common.exceptions import StaleElementReferenceException, TimeoutException
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common import utils
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
@@ -108,6 +109,17 @@ class Server:
         return self.process.returncode
 
 
+class LoopbackService(Service):
+    """The WebDriver reached at 127.0.0.1: a minimal system may not resolve "localhost"."""
+
+    @property
+    def service_url(self):
+        return "http://127.0.0.1:%d" % self.port
+
+    def is_connectable(self):
+        return utils.is_connectable(self.port, "127.0.0.1")
+
+
 def start_browser(width=1280, height=1100, phone=False):
     options = webdriver.ChromeOptions()
     options.binary_location = find_browser()
@@ -125,7 +137,7 @@ def start_browser(width=1280, height=1100, phone=False):
     driver_path = os.environ.get("CHROMEDRIVER") or shutil.which("chromedriver")
     if not driver_path:
         raise unittest.SkipTest("no chromedriver on PATH (scripts/setup --browser installs it)")
-    return webdriver.Chrome(service=Service(driver_path), options=options)
+    return webdriver.Chrome(service=LoopbackService(driver_path), options=options)
 
 
 # What the panel shows, read in one go: every setting row with its control.
