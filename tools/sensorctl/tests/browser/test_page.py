@@ -15,6 +15,7 @@ import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import time
@@ -24,7 +25,6 @@ import urllib.request
 from selenium import webdriver
 from selenium.common.exceptions import StaleElementReferenceException, TimeoutException
 from selenium.webdriver.chrome.service import Service
-from selenium.webdriver.common import utils
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
@@ -109,17 +109,6 @@ class Server:
         return self.process.returncode
 
 
-class LoopbackService(Service):
-    """The WebDriver reached at 127.0.0.1: a minimal system may not resolve "localhost"."""
-
-    @property
-    def service_url(self):
-        return "http://127.0.0.1:%d" % self.port
-
-    def is_connectable(self):
-        return utils.is_connectable(self.port, "127.0.0.1")
-
-
 def start_browser(width=1280, height=1100, phone=False):
     options = webdriver.ChromeOptions()
     options.binary_location = find_browser()
@@ -137,7 +126,12 @@ def start_browser(width=1280, height=1100, phone=False):
     driver_path = os.environ.get("CHROMEDRIVER") or shutil.which("chromedriver")
     if not driver_path:
         raise unittest.SkipTest("no chromedriver on PATH (scripts/setup --browser installs it)")
-    return webdriver.Chrome(service=LoopbackService(driver_path), options=options)
+    try:
+        socket.gethostbyname("localhost")
+    except OSError:
+        raise RuntimeError("this system does not resolve localhost (no entry in /etc/hosts): "
+                           "Chromium's WebDriver reaches the browser through it")
+    return webdriver.Chrome(service=Service(driver_path), options=options)
 
 
 # What the panel shows, read in one go: every setting row with its control.
