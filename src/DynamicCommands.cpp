@@ -2,7 +2,6 @@
 
 #include <string.h>
 
-#include "sensorcontroller/platform/PlatformTypes.h"
 
 void fetchDynamicCmdList(const SensorOperation& p_op, int p_nChannel, const char* p_szCallText,
                          dnaCmdList& p_stList)

@@ -7,6 +7,7 @@
 
 #include "diagnostics.h"
 #include "sensorcontroller/ia_ioctrl.h"
+#include "sensorcontroller/platform/PlatformTypes.h"
 
 // Zeroes p_stList and fills it from the processor on p_nChannel. A refusal is
 // reported for p_op as a failed check whose expression is p_szCallText (the

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "SensorPaths.h"
-#include "sensorcontroller/ISensorController.h"
+#include "sensorcontroller/SensorGlobals.h"
 #include "sensorcontroller/platform/KTFile.h"
 #include "sensorcontroller/platform/KTLogger.h"
 #include "sensorcontroller/platform/SensorRoot.h"

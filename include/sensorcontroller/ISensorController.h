@@ -2,13 +2,14 @@
 #define SENSORCONTROLLER_ISENSORCONTROLLER_H
 
 // The image-sensor parameter controller of one sensor channel, and the free
-// functions and globals the library exports. This header alone is enough
-// for a host.
+// functions and globals the library exports (the globals in
+// SensorGlobals.h, included here). This header alone is enough for a host.
 
 #include <atomic>
 #include <string>
 #include <vector>
 
+#include "sensorcontroller/SensorGlobals.h"
 #include "sensorcontroller/ia_ioctrl.h"
 #include "sensorcontroller/platform/KTMutex.h"
 #include "sensorcontroller/platform/MachineInfo.h"
@@ -16,14 +17,6 @@
 #include "sensorcontroller/platform/PlatformTypes.h"
 #include "sensorcontroller/platform/SensorZoomFocusParam.h"
 #include "sensorcontroller/platform/VideoStreamModule.h"
-
-#if defined(__GNUC__)
-#define SENSOR_API __attribute__((visibility("default")))
-#define SENSOR_LOCAL __attribute__((visibility("hidden")))
-#else
-#define SENSOR_API
-#define SENSOR_LOCAL
-#endif
 
 class GThread;
 class TiXmlDocument;
@@ -440,16 +433,7 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// Exported globals
-extern SENSOR_API std::atomic<int> g_nDebugLevel;
-extern SENSOR_API std::atomic<bool> g_bEnAssert;
-extern SENSOR_API std::atomic<bool> g_bShoWBeawayFalg;
-
-// ---------------------------------------------------------------------------
 // Exported free functions
-
-// Diagnostics: re-reads the debug sign file into g_nDebugLevel and g_bEnAssert.
-SENSOR_API void updateDebugLevel();
 
 // Whole files
 SENSOR_API INT64 getFileLen(const char* file_name);

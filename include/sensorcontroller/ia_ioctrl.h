@@ -3,8 +3,11 @@
 
 // The image-signal-processor library's one entry and the records it speaks.
 // All fields are 32-bit words in the processor's (little-endian) order.
+// The header stands alone: the processor library (or its stand-in) builds
+// against it without the platform's or the controller's headers. Its
+// uint32_t and int32_t are the platform's u32 and s32.
 
-#include "sensorcontroller/platform/PlatformTypes.h"
+#include <stdint.h>
 
 enum ia_cmd_e : int {
     IA_CMD_DN_STATE = 153,  // day/night state, read with IA_CMD_OPT_GET: 0 = day
@@ -33,8 +36,8 @@ enum { IA_CAMERA_VERSION_SIZE = 50 };
 
 // Commands whose ranges the processor decides at run time (command 4112).
 struct dnaCmdList {
-    u32 cmd_cnt;
-    u32 cmd_list[IA_DNA_CMD_MAX];
+    uint32_t cmd_cnt;
+    uint32_t cmd_list[IA_DNA_CMD_MAX];
 };
 
 // Kinds of range (ia_dynamic_params_attr_st::type). The system reads value
@@ -45,32 +48,32 @@ enum ia_dynamic_params_type_e { IA_DNA_TYPE_VALUE_LIST = 0, IA_DNA_TYPE_MIN_MAX 
 
 // One command's range (option 2).
 struct ia_dynamic_params_attr_st {
-    u32 type;
-    s32 default_val;
-    u32 reserved[2];
-    u32 items_cnt;
-    s32 item[IA_DNA_ITEM_MAX];
+    uint32_t type;
+    int32_t default_val;
+    uint32_t reserved[2];
+    uint32_t items_cnt;
+    int32_t item[IA_DNA_ITEM_MAX];
 };
 
 // Day/night switching thresholds (commands 145, 146, 154).
 struct dn_thr_st {
-    u32 d2n_thr;
-    u32 n2d_thr;
-    u32 dn_sensitivity;
+    uint32_t d2n_thr;
+    uint32_t n2d_thr;
+    uint32_t dn_sensitivity;
 };
 
 // Day/night switching times (commands 149 to 152).
 struct dn_time_st {
-    u32 d2n_hour;
-    u32 d2n_min;
-    u32 n2d_hour;
-    u32 n2d_min;
+    uint32_t d2n_hour;
+    uint32_t d2n_min;
+    uint32_t n2d_hour;
+    uint32_t n2d_min;
 };
 
 // IA_CMD_SENSOR_CHECK: the three numbers of the request, then the answer.
 struct ia_sensor_check_st {
-    s32 param[3];
-    s32 result;
+    int32_t param[3];
+    int32_t result;
 };
 
 static_assert(sizeof(dnaCmdList) == 68, "dnaCmdList is 68 bytes");
