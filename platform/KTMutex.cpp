@@ -1,5 +1,8 @@
 #include "sensorcontroller/platform/KTMutex.h"
 
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <time.h>
 
 // A wait measured on the monotonic clock survives the camera setting its
@@ -18,6 +21,22 @@
 
 namespace {
 
+// Only an error-checking mutex answers these: the calling thread holds the
+// mutex already (EDEADLK), or unlocks one it does not hold (EPERM). Both are
+// the caller's fault, and going on would hang or break the lock, so the
+// caller is named and the process stops.
+void stopOnMisuse(int p_nResult, const char* p_szFile, int p_nLine)
+{
+    if (EDEADLK == p_nResult)
+        fprintf(stderr, "KTMutex: %s:%d locks a mutex its thread holds already (a call back into a locked "
+                        "operation?)\n", p_szFile, p_nLine);
+    else if (EPERM == p_nResult)
+        fprintf(stderr, "KTMutex: %s:%d unlocks a mutex its thread does not hold\n", p_szFile, p_nLine);
+    else
+        return;
+    abort();
+}
+
 struct timespec deadlineAfter(clockid_t p_clock, long p_nMicroseconds)
 {
     struct timespec deadline;
@@ -34,8 +53,13 @@ KTMutex::KTMutex()
 {
     pthread_mutexattr_t attr;
     pthread_mutexattr_init(&attr);
-    // The controller never re-enters its own lock, so a plain mutex suffices.
+    // The controller never re-enters its own lock, so a plain mutex suffices;
+    // checked builds make a re-entry a report instead of a silent deadlock.
+#if defined(SENSOR_CHECKED_MUTEX)
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ERRORCHECK);
+#else
     pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_NORMAL);
+#endif
     pthread_mutex_init(&m_mutex, &attr);
     pthread_mutexattr_destroy(&attr);
 }
@@ -47,16 +71,12 @@ KTMutex::~KTMutex()
 
 void KTMutex::Lock(const char* p_szFile, int p_nLine)
 {
-    (void)p_szFile;
-    (void)p_nLine;
-    pthread_mutex_lock(&m_mutex);
+    stopOnMisuse(pthread_mutex_lock(&m_mutex), p_szFile, p_nLine);
 }
 
 void KTMutex::Unlock(const char* p_szFile, int p_nLine)
 {
-    (void)p_szFile;
-    (void)p_nLine;
-    pthread_mutex_unlock(&m_mutex);
+    stopOnMisuse(pthread_mutex_unlock(&m_mutex), p_szFile, p_nLine);
 }
 
 bool KTMutex::TryLock(const char* p_szFile, int p_nLine)
@@ -72,11 +92,13 @@ bool KTMutex::TimedLock(long p_nMicroseconds, const char* p_szFile, int p_nLine)
         return TryLock(p_szFile, p_nLine);
 #if defined(SENSOR_MUTEX_MONOTONIC)
     const struct timespec deadline = deadlineAfter(CLOCK_MONOTONIC, p_nMicroseconds);
-    return pthread_mutex_clocklock(&m_mutex, CLOCK_MONOTONIC, &deadline) == 0;
+    const int nResult = pthread_mutex_clocklock(&m_mutex, CLOCK_MONOTONIC, &deadline);
 #else
     const struct timespec deadline = deadlineAfter(CLOCK_REALTIME, p_nMicroseconds);
-    return pthread_mutex_timedlock(&m_mutex, &deadline) == 0;
+    const int nResult = pthread_mutex_timedlock(&m_mutex, &deadline);
 #endif
+    stopOnMisuse(nResult, p_szFile, p_nLine);
+    return nResult == 0;
 }
 
 KTMutexManager::KTMutexManager(KTMutex& p_objMutex, const char* p_szFile, int p_nLine)

@@ -158,6 +158,34 @@ TEST_F(HandlersTest, WithoutVideoModuleNotificationsSucceed)
     EXPECT_TRUE(m_h->video().notifications().empty());
 }
 
+// The video module hears settings under the controller's lock: one that
+// calls back into the controller would deadlock, and checked builds say so.
+class CallingBackVideoModule : public VideoStreamModule {
+public:
+    explicit CallingBackVideoModule(ISensorController& controller) : m_controller(controller) {}
+    int notifySensorParam(int, int, int) const override
+    {
+        int nScheme = 0;
+        m_controller.getParamScheme(nScheme);
+        return 0;
+    }
+
+private:
+    ISensorController& m_controller;
+};
+
+TEST_F(HandlersTest, AVideoModuleCallingBackIsReportedNotHung)
+{
+#if defined(SENSOR_CHECKED_MUTEX)
+    CallingBackVideoModule callingBack(c());
+    c().setVideoStreamModule(&callingBack);
+    EXPECT_DEATH(c().setParameter(KEY_MIRROR, 1, true), "locks a mutex its thread holds already");
+    c().setVideoStreamModule(&m_h->video());
+#else
+    GTEST_SKIP() << "plain mutex in this build";
+#endif
+}
+
 TEST(HandlersThermalTest, DoubleSensorDeviceNotifiesVideoChannelOne)
 {
     HostSetup setup;

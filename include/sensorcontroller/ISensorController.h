@@ -187,7 +187,8 @@ typedef int (ISensorController::*IaCmdFunc)(u32 p_nKey, u32 p_nDir, void* p_pVal
 
 enum { KEYCMD_KEY_NAME_SIZE = 32, KEYCMD_FUNC_NAME_SIZE = 64 };
 
-// One row of the key-command map.
+// One row of the key-command map (a table of data inside the library; the
+// controller holds its copy between init and uinit).
 struct keycmd {
     u32 key;
     u32 ia_cmd;  // 0 in rows without a handler
@@ -203,7 +204,8 @@ enum {
     MODULE_DETAIL_SIZE = 512
 };
 
-// The library's copy of the host's module configuration.
+// The library's copy of the host's module configuration; texts are cut to
+// their fields and always terminated.
 struct ModuleConfig {
     s32 nModuleId;
     char szReserved1[MODULE_RESERVED1_SIZE];
@@ -219,13 +221,14 @@ struct LanguageConf {
     char* szCommonFile;    // owned (C allocator) or null
 };
 
-// The system configuration of one channel.
+// The system configuration of one channel, filled by initSysConf and
+// released by uinitSysConf.
 struct SysConfig {
     ModuleConfig moduleConfig;
     u32 nSchemeSum;  // user schemes 0 .. nSchemeSum-1; the factory row is nSchemeSum
     u32 nLanguageSum;
-    LanguageConf* pstLanguage;
-    char* szUIStyle;  // owned merged style text (C allocator)
+    LanguageConf* pstLanguage;  // owned table of nLanguageSum entries (C allocator), or null
+    char* szUIStyle;            // owned merged style text (C allocator)
     s32 nDeviceType;
 };
 
@@ -241,139 +244,362 @@ enum {
 
 // ---------------------------------------------------------------------------
 // The controller of one sensor channel.
+//
+// Lifecycle. Construct, setChannelID, setVideoStreamModule, init; then the
+// operations below from any host thread; uinit, then destroy, at the end.
+// init, uinit and the set-up calls take no lock: the host calls them while no
+// other of its threads uses this controller.
+//
+// Threads and the lock. init starts the controller's worker thread
+// ("SensorThread"), which runs a scheme pass every second. Each controller
+// has one mutex. An operation documented as "Locks" holds it for its whole
+// run, so it is serialised with the other locked operations and with the
+// worker's pass; the others take none and may run beside them. The mutex is
+// not recursive: code that runs under it (a handler, the video module's
+// notifySensorParam, which the apply path calls with the mutex held) must not
+// call a locked operation of the same controller, or the thread deadlocks.
+// Debug builds and builds with the test suite make the mutex error-checking,
+// so such a call is reported and aborts instead of hanging.
+//
+// Results. An int operation returns 0 (KTS_SUCCESS) on success, a bool one
+// true, unless it says otherwise. An output argument is written only on
+// success unless it says otherwise. Failures are reported through the
+// library's diagnostics (the debug sign file and the error log).
+//
+// Ownership. The controller copies what a host passes, except the video
+// module, which it borrows (setVideoStreamModule).
 class SENSOR_API ISensorController {
 public:
+    // Members set, machine information read, the worker thread made but not
+    // started.
     ISensorController();
+    // Stops the worker thread and deletes it; the rows and the map are
+    // released by uinit, which the host calls first.
     ~ISensorController();
     ISensorController(const ISensorController&) = delete;
     ISensorController& operator=(const ISensorController&) = delete;
 
-    // Object and status
+    // --- Object and status
+
+    // The sensor channel, from 1; the processor channel is one below. On a
+    // double-sensor thermal device the controller drives channel 2 whatever
+    // the host gives. Before init.
     void setChannelID(int p_nChannelID);
+    // The module id of the configuration init was given (0 before any init).
     int getSensorType();
+    // 1 between init and uinit, else 0.
     int getSensorStatus();
+    // Does nothing; kept for hosts that call it.
     void printDebugMsg();
 
-    // Lifecycle
+    // --- Lifecycle
+
+    // Starts the channel: system configuration and the merged UI style, the
+    // factory set, one row per user scheme, the parameter files (files of
+    // another layout discarded, missing ones made from the factory set, with
+    // scheme mode 0 but on the LPR variant),
+    // the key-command map, scheme 0 applied unless a scheme mode is on, one
+    // scheme pass on the caller's thread, the worker thread started, and
+    // whether WDR and Beaway are offered, from the video module's streams.
+    // Every failed step is reported and init goes on: the result is true.
+    // Call once; again only after uinit. The module configuration is copied.
     bool init(const ModuleConfigure& p_objModuleConfigure);
+    // Stops the worker thread, then releases the rows, scratch rows and map.
+    // The module copy stays (resetParameters starts again from it). Nothing
+    // happens unless initialised.
     void uinit();
+    // Back to factory settings: the factory row applied, every parameter
+    // file deleted, then uinit and init again. Locks, throughout. false
+    // (reported) before init.
     bool resetParameters();
 
-    // Key-command map
+    // --- Key-command map
+
+    // The index of p_nKey's row in p_pKeyCmdMap, with the row copied into
+    // p_stKeyCmd; -1 (traced, p_stKeyCmd untouched) when the map lacks it.
+    // No lock.
     int findFromKeyCmdMap(const keycmd* p_pKeyCmdMap, u32 p_nKey, keycmd& p_stKeyCmd);
 
-    // Parameter store
+    // --- Parameter store
+    // No lock: for code that holds the mutex or runs inside init. Rows are
+    // 0 .. nSchemeSum - 1 (user schemes) and nSchemeSum (the factory row).
+
+    // Records a value in a scheme's row: the record's index; -1 when the row
+    // lacks the key; -2 when there is no such row or, without p_bForce, the
+    // row is the factory row.
     int setKeyValToCache(u32 p_nScheme, u32 p_nKey, u32 p_nValue, bool p_bForce);
+    // The record's index, its value in p_nValue; -1 when there is no such row
+    // or key.
     int getKeyValFromCache(u32 p_nScheme, u32 p_nKey, u32& p_nValue);
+    // true when the current row (during a switch, the row being left) holds
+    // this value for the key.
     bool isKeyValSame(const KeyVal& p_stKeyVal);
+    // The current row's time window: 0 when its start lies before its end,
+    // both at most 24:00; 505 start past the day, 506 end past the day, 507
+    // no time inside; -1 (reported) without a current row.
     int paramCheck();
+    // Saves the current user scheme's row to its parameter file (the factory
+    // row has none: 0). 505 to 507 as paramCheck, nothing written; -1 when
+    // the file could not be replaced whole (the old one stays). Locks.
     int flush();
 
-    // Applying settings. The result is 0 when every record was handled;
-    // otherwise the list stops at the first record that failed or was
-    // refused, and the result is minus its key as the host wrote it (-34 for
-    // key 34, 5 for key -5), or INT_MIN for the keys 0 and -2147483648,
-    // whose negation is no nonzero int: a failure is never 0. A key that
-    // the map does not know is sent as its own command, unless that command
-    // carries one of the records of ia_ioctrl.h (the version text, the
-    // sensor check, the dynamic command list): one value cannot stand for a
-    // record, so such a key is refused.
+    // --- Applying settings
+    //
+    // The result is 0 when every record was handled; otherwise the list
+    // stops at the first record that failed or was refused, and the result
+    // is minus its key as the host wrote it (-34 for key 34, 5 for key -5),
+    // or INT_MIN for the keys 0 and -2147483648, whose negation is no nonzero
+    // int: a failure is never 0. Records before it stay applied (and
+    // recorded). A key that the map does not know is sent as its own
+    // command, unless that command carries one of the records of ia_ioctrl.h
+    // (the version text, the sensor check, the dynamic command list): one
+    // value cannot stand for a record, so such a key is refused. With
+    // p_bSave, a record whose value the current row holds already is skipped
+    // and each applied value is recorded in the current row (never in the
+    // factory row).
+
+    // The library's own form: no lock, for code that holds the mutex (scheme
+    // switches, restores, resets) or runs inside init. Handlers may rewrite a
+    // value in the list (0 for a feature that is not offered). -1 (reported)
+    // before init or for a null list of records.
     int setParameters(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p_bSave);
+    // The text form "(key,value)(key,value)...", at most one row of pairs
+    // (the rest reported and left out). Locks.
     int setParameters(const std::string& p_Parameters, bool p_bSave);
+    // One setting. Locks.
     int setParameter(int p_nKey, int p_nVal, bool p_bSave);
 
-    // Reading settings. A key the current row lacks is read from the
-    // processor as one word, unless its command carries one of the records
-    // of ia_ioctrl.h (day/night thresholds and times, version text, sensor
-    // check, dynamic command list): then the read is refused (false) and
-    // getParameters leaves the key out.
+    // --- Reading settings
+
+    // The current row's value; for a key it lacks, -1 for the infrared lamp
+    // settings, else the processor's word. false (reported) when the
+    // processor refuses, or when the key's command carries one of the
+    // records of ia_ioctrl.h (day/night thresholds and times, version text,
+    // sensor check, dynamic command list): no one-word value to read. Locks.
     bool getParameter(int p_nKey, int& p_nVal);
+    // The id list "(k1,k2,...)" answered in out, replaced, as "(k,v)" pairs
+    // for the keys getParameter reads (the others left out). false (out
+    // untouched) when the list does not parse. Locks once per key, so the
+    // pairs may come from different moments.
     bool getParameters(const std::string& p_strIds, std::string& out);
+    // Appends the numbers of an id list to ids as texts. false (ids
+    // untouched) unless the text is one parenthesised, comma-separated list
+    // of decimal ints. No lock.
     bool parseSensorParameter(const std::string& p_strIds, std::vector<std::string>& ids);
+    // Appends the whole current row to out as "(k,v)" pairs, first corrected
+    // into the processor's run-time ranges (the row keeps the corrected
+    // values). false (reported) before init. Locks.
     bool getAllParameters(std::string& out);
+    // For max shutter (49), fix shutter (50), iris position (82) and focus
+    // near limit (1537) while the processor lists them among its run-time
+    // ranges: the default in p_nDefault and the allowed values appended to
+    // p_strParamRange, separated by blanks. A range that is no value list
+    // gives true with both untouched. false when the command has no run-time
+    // range. No lock.
     bool getSensorParamRange(int p_nCmd, int& p_nDefault, std::string& p_strParamRange);
+    // The processor's execution status of a command. No lock.
     bool getCmdExecStatus(int p_nCmd, int& p_nStatus);
+    // The raw sensor check "(register,operation,value)": operation 2 reads
+    // the register into p_strIds (replaced by the decimal answer), any other
+    // writes value. The processor's result; -1, nothing sent, for a text
+    // without three numbers. No lock.
     int SensorCheck(std::string& p_strIds);
 
-    // Schemes and the sensor thread
+    // --- Schemes and the worker thread
+
+    // Makes a scheme (0 .. nSchemeSum, the last the factory row) current and
+    // applies its row: the records that differ from the scheme left, or with
+    // p_bApplyAll every record, unrecorded. -1 (reported) before init or past
+    // the factory row. No lock: for code that holds the mutex; a host uses
+    // setParamScheme.
     int switch_to(int p_nScheme, bool p_bApplyAll = false);
+    // The host's switch: waits (5 s at most) for a running reset, restore or
+    // switch to end, then switch_to. false (reported) past the factory row or
+    // when the wait runs out. Locks.
     bool setParamScheme(int p_nScheme);
+    // The current scheme, -1 before the first switch. Locks.
     bool getParamScheme(int& p_nScheme);
+    // Automatic switching on (1) or off (0); another value is reported and
+    // taken all the same. Waits as setParamScheme. Locks.
     bool setParamMode(int p_nMode);
+    // Locks.
     bool getParamMode(int& p_nMode);
+    // The lowest user scheme whose window holds the local time, with
+    // nSchedule 1; scheme 0 with nSchedule 0 outside every window. Always 0.
+    // No lock.
     int judgeCurScheme(int& nScheme, int& nSchedule);
+    // The LPR variant's switch outside the windows: the row applied whole
+    // with day/night mode 0, nothing recorded. -1 as switch_to. No lock.
     int LPR_switch_to(int p_nScheme);
+    // One pass of the worker thread: a second's wait (none during a reset),
+    // then, under the mutex, a switch when the scheme mode asks for one. The
+    // wait for the mutex is bounded (a second), and the pass gives up once a
+    // reset or uinit has begun. Always 0. The worker thread's body; init runs
+    // one pass on its caller's thread.
     int sensorThread();
+    // The processor's day/night state, 0 for day. No lock.
     bool getDNState(int& p_nState);
 
-    // Restore
+    // --- Restore
+
+    // Applies the current row's value of one key again, unrecorded. The
+    // apply result; -1 (reported) when the row lacks the key. Locks.
     int restore(int p_nKey);
+    // restore of the focus mode, then of the exposure mode; true when both
+    // succeed. Locks once per key.
     bool restoreAeMode();
+    // Applies the current user scheme's parameter file and records it. true
+    // at once on the factory row; false, nothing applied, when the file is
+    // shorter than the row or cannot be read whole, or false when a record
+    // fails. Locks.
     bool resetToLastParameters();
 
-    // Handlers
+    // --- Handlers
+    //
+    // The key-command map's handlers: (processor command, option, pointer
+    // to the value or record) -> 0, or the processor's or video module's
+    // result. They keep no state and take no lock; on the apply path the
+    // caller holds the mutex, so their notifications reach the video module
+    // under it.
+
+    // Sends the command on processor channel (channel - 1). While the host's
+    // lens lock is on, focus and zoom commands (1536 to 1616) are held back
+    // and give 0. Any thread: the direct controls call it without the lock.
     int doIaCmd(u32 p_nKey, u32 p_nDir, void* p_pVal);
+    // doIaCmd, held back (0) while a scheme is applied whole (init, reset,
+    // restore, switch): one-shot actions.
     int doIaCmd_User(u32 p_nKey, u32 p_nDir, void* p_pVal);
+    // The video module alone hears panorama tuning; always 0.
     int doIaCmd_PanoTuning(u32 p_nKey, u32 p_nDir, void* p_pVal);
+    // The processor, then the video module, whose result it is.
     int doImageAdjust(u32 p_nKey, u32 p_nDir, void* p_pVal);
+    // WDR mode: the video module is told around the processor's change and
+    // gives the result. Not offered (setShowWDRFalg): the value becomes 0 and
+    // nobody is told.
     int doHwdr(u32 p_nKey, u32 p_nDir, void* p_pVal);
+    // The video module, then the processor, whose result it is.
     int doDIS(u32 p_nKey, u32 p_nDir, void* p_pVal);
+    // Day/night thresholds and sensitivity as one dn_thr_st, the other
+    // fields from the current row; a refusal gives 0 during a restore.
     int doDNThr(u32 p_nKey, u32 p_nDir, void* p_pVal);
+    // Day/night times as one dn_time_st, the other fields from the current row.
     int doDNTime(u32 p_nKey, u32 p_nDir, void* p_pVal);
+    // The mirror, with values 1 and 2 swapped while Beaway is on, to the video
+    // module and the processor; the row keeps the host's value.
     int doMirror(u32 p_nKey, u32 p_nDir, void* p_pVal);
+    // Beaway: the video module hears the mirror as Beaway turns it and
+    // Beaway, the processor Beaway only. Not offered (the process-wide flag):
+    // the value becomes 0 and nobody is told.
     int doBeaway(u32 p_nKey, u32 p_nDir, void* p_pVal);
 
-    // Video side
+    // --- Video side
+
+    // Tells the video module (on video channel 1 for a double-sensor thermal
+    // device); 0 without one, else its result. On the apply path the mutex
+    // is held.
     int notifyToVideo(int key, int value);
+    // The host's video module, borrowed, or null. It must outlive its use
+    // (until uinit), and its notifySensorParam runs with this controller's
+    // mutex held: it must not call back into this controller. Before init.
     void setVideoStreamModule(const VideoStreamModule* p_pVideoStreamModule);
 
-    // Show flags
+    // --- Show flags: whether WDR (this channel) and Beaway (the process,
+    // every controller) are offered. init sets both from the streams; while
+    // one is off, its setting is recorded as 0 and nobody is told.
+
+    // Locks.
     void setShowWDRFalg(bool p_bShow);
+    // No lock.
     bool getShowWDRFalg(bool& p_bShow);
+    // setshowBeawayFalg: no lock, any thread.
     void setShowBeawayFalg(bool p_bShow);
+    // getshowBeawayFalg: no lock, any thread.
     bool getShowBeawayFalg(bool& p_bShow);
 
-    // Lens, iris and light controls
+    // --- Lens, iris and light controls
+    //
+    // Lens, iris and read-out commands go to the processor at once through
+    // doIaCmd, unrecorded and without the lock. While the host's lens lock is
+    // on (setSensorZoomFocusParam) focus and zoom are held back: a setter
+    // gives true, a getter true with its argument unchanged. Lamps,
+    // white-light mode, day/night mode and the mirror go through setParameter
+    // (so they lock) and are recorded in the current scheme.
+
+    // Manual focus mode, then one step; the step's result.
     bool focusFar();
     bool focusNear();
+    // Exposure mode 3 (iris by hand), then one step; false when either fails.
     bool irisUp();
     bool irisDown();
+    // One zoom step.
     bool zoomIn();
     bool zoomOut();
+    // The zoom motor position.
     bool setZoomValue(int p_nValue);
+    // The zoom motor position, and the zoom ratio in thousandths (1000 is 1x)
+    // worked out from it; past the ratio table the ratio is left as it was.
     bool getZoomValue(int& p_nPosition, int& p_nRatio);
+    // The focus motor position.
     bool setFocusValue(int p_nValue);
     bool getFocusValue(int& p_nValue);
+    // The focus mode (KEY_AUTO_FOCUS_MODE).
     bool setFocusMode(int p_nMode);
     bool getFocusMode(int& p_nMode);
+    // Tells the processor whether pan and tilt are moving.
     bool setPTZRunState(int p_nState);
+    // The processor's focus statistic.
     bool getAFStatistic(unsigned& p_nValue);
+    // The processor's WDR mode, infrared switch, white-light switch and mode,
+    // and iris position.
     bool getWDR(int& p_nValue);
     bool getIRSwitch(int& p_nValue);
     bool getWhiteSwitch(int& p_nValue);
     bool getWhiteMode(int& p_nValue);
     bool getIrisValue(int& p_nValue);
+    // Exposure mode 3, then the iris position: below 256 raised to 256,
+    // above 25600 fully open.
     bool setIrisValue(int p_nValue);
+    // The processor's version text, at most IA_CAMERA_VERSION_SIZE characters.
     bool getCameraVerInf(std::string& p_strVersion);
+    // The lamps: switching one on first switches the other off.
     bool setIRSwitch(int p_nValue);
     bool setWhiteSwitch(int p_nValue);
     bool setWhiteMode(int p_nValue);
     bool setDNMode(int p_nValue);
+    // getParameter of the day/night mode, mirror and Beaway.
     bool getDNMode(int& p_nValue);
+    // Applied, recorded and saved at once (flush); true when applied,
+    // whatever the save gives.
     bool setMirrorMode(int p_nValue);
     bool getMirrorValue(int& p_nValue);
     bool getBeaway(int& p_nValue);
+    // The host's lens record, copied out and in; its lock flag holds focus
+    // and zoom back. Locks. Always 0.
     int getSensorZoomFocusParam(SensorZoomFocusParam& p_objParam);
     int setSensorZoomFocusParam(SensorZoomFocusParam& p_objParam);
 
-    // Shutter controls
+    // --- Shutter controls
+    //
+    // The maximum shutter as a position in the list of values the processor
+    // allows at run time (the first 30, fetched afresh at every call). No
+    // lock of their own; the setters apply and record through setParameter.
+
+    // false when the current value is not in the list.
     bool getShutterValue(int& index);
+    // false for a position outside the list.
     bool setShutterValue(int index);
+    // One position on; at either end the current value is set again.
     bool shutterUp();
     bool shutterDown();
 
-    // UI description files
+    // --- UI description files
+
+    // The merged UI style fitted to the processor's run-time ranges and to
+    // the show flags, as a fresh text. Locks, through all the processor's
+    // range queries.
     std::string getUIStyleFile();
+    // The language's texts of the UI language table (the first entry for an
+    // unknown id; empty without a table). Locks.
     std::string getUILanguageFile(int p_nLanguageId);
     std::string getUICommonFile(int p_nLanguageId);
 
@@ -433,54 +659,100 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// Exported free functions
+// Exported free functions. None keeps state or takes the controller's lock;
+// each reports its failures through the diagnostics. A function that takes
+// a buffer writes no more than the size or capacity it is given.
 
-// Whole files
+// Whole files. The length of a file, -1 when it cannot be opened.
 SENSOR_API INT64 getFileLen(const char* file_name);
+// Reads the file's first file_len bytes into data: file_len, or -1 for a
+// missing or shorter file, or a length one read cannot carry.
 SENSOR_API int loadFromFile(const char* file_name, char* data, INT64 file_len);
+// Replaces the file with file_len bytes of data, through a temporary file
+// renamed into place, so a power cut leaves the old file or the new: the
+// bytes written, or -1 when the new file could not be put in place.
 SENSOR_API int saveToFile(char* file_name, char* data, INT64 file_len);
 
-// Parameter files and the version stamp
+// Parameter files and the version stamp, little-endian on every host.
+// Fills p_pKeyVal from the file, whole records only; the records the file
+// does not reach keep their values. 0 when all p_nKeyValNum were read, else -1.
 SENSOR_API int keyValFromFile(char* file_name, KeyVal* p_pKeyVal, u32 p_nKeyValNum);
+// Replaces the file with the records, as saveToFile does: 0, or -1 with the
+// old file kept.
 SENSOR_API int keyValToFile(char* file_name, KeyVal* p_pKeyVal, u32 p_nKeyValSum);
+// The stamp of the parameter files' layout: 0 with *version set, -1 without
+// a stamp.
 SENSOR_API int getVersion(u32* version);
 SENSOR_API int setVersion(u32 version);
 
-// System configuration
+// System configuration. Fills the record (zeroed first) from the host's
+// module configuration, the machine information and the device's merged UI
+// style; every failed step is reported and the rest goes on, so the result
+// is 0 (-1 for a null record). The record then owns szUIStyle (C allocator);
+// uinitSysConf frees the texts it owns and keeps the module copy, scheme
+// count and device type. Two configurations in one process are serialised
+// around the shared merge file.
 SENSOR_API int initSysConf(int p_nCameraID, const ModuleConfigure& p_objModuleConfigure, SysConfig* p_stSysConf);
 SENSOR_API void uinitSysConf(SysConfig* p_stSysConf);
 
-// Key-value text and correction. The parser writes at most p_nCapacity records.
+// The key-value text "(key,value)(key,value)...". The parser sets *count to
+// the records written, at most p_nCapacity (later pairs are reported and
+// left out); a pair that does not read as two 32-bit integers gives none.
 SENSOR_API void keyval_str2st(const std::string& text, KeyVal* list, u32* count,
                               u32 p_nCapacity = SENSOR_CAPACITY_UNBOUNDED);
+// Appends the records to text.
 SENSOR_API void keyval_st2str(std::string& text, KeyVal* list, u32 count);
+// Moves each value whose key the processor lists among its run-time ranges
+// into that range (the processor corrects it in place). 0, or -1 for a null
+// list; a refused command is reported and the others still corrected.
 SENSOR_API int keyval_correct(int p_nChannel_id, KeyVal* p_pKeyval, u32 p_nKeyValNum);
 
-// Detail fields "(key=value)". The text lookup writes at most p_nValueSize - 1
-// characters and no terminator (the caller passes a zero-filled buffer).
+// Detail fields "(key=value)" of a module's detail text: 0 when the key is
+// there, else -1. The number lookup converts the value's first nine
+// characters. The text lookup writes at most p_nValueSize - 1 characters and
+// no terminator (the caller passes a zero-filled buffer).
 SENSOR_API int getDetailFieldTou32(const char* detail, const char* key, u32* value);
 SENSOR_API int getDetailFieldToStr(const char* detail, const char* key, char* value, u32 p_nValueSize = 10);
 
-// Style merge
+// Style merge. Applies the diversity entries that the module's detail fields
+// select to the style, saves the result to the merge file and reads it back:
+// *ui_style is replaced by a new block of the C allocator (the old one is
+// freed; without memory it is kept, emptied). 0, or -1 for a null argument.
+// Merges in one process are serialised: they share the merge file.
 SENSOR_API int mergeStyle(ModuleConfig* moduleConfig, char** ui_style, char* ui_styleDiversity);
+// "Modify", "AddAfter" or "Delete" the first tab whose key is tab_key, with
+// a copy of new_tab; anything missing leaves the style as it is. Always 0.
 SENSOR_API int updateStyleTab(TiXmlDocument* doc_style, const char* oper, const char* tab_key,
                               const TiXmlElement* new_tab);
 
-// Dynamic parameter style
+// Dynamic parameter style: the style fitted to the ranges and defaults that
+// the processor of channel p_channelID reports now. out is replaced; always 0.
 SENSOR_API int getDnaStyle(int p_channelID, const char* szStyle, std::string& out, bool p_bShowWDRFalg);
+// Sets every element with id cmd to the range's default and removes its items
+// the range does not allow. 0; -1 for a null range or an item without
+// "index" (the elements after it stay as they are).
 SENSOR_API int doDnaStyle(TiXmlElement* element, int cmd, const ia_dynamic_params_attr_st* range);
+// The "value" of the last element with id cmd, or that element; arguments
+// untouched when there is none. Always 0.
 SENSOR_API int getDnaValbyCmdId(TiXmlElement* element, int cmd, int& value);
 SENSOR_API int getNodebyCmdId(TiXmlElement* element, int cmd, TiXmlElement*& node);
+// Removes the element from its parent element (the root stays). -1 for a
+// null argument.
 SENSOR_API int DeleteNode(TiXmlElement* root, TiXmlElement* node);
+// Marks the highlight and backlight switches (112, 128) as excluding each
+// other; other commands change nothing. Always 0.
 SENSOR_API int ModifyNodebyCmdId(TiXmlElement* element, int cmd);
 
-// Factory defaults from the style; at most p_nCapacity records are written.
+// Factory defaults: every element of the fitted style with an "id" and a
+// "value", in document order, at most p_nCapacity records (*p_pnKeyValNum
+// set to the count). getFctData is 0 (-1 for a null count); style2KeyVal is
+// -1 once the array is full, the records so far kept.
 SENSOR_API int getFctData(int p_channelID, char* p_szStyle, KeyVal* p_pKeyVal, u32* p_pnKeyValNum,
                           bool p_bShowWDRFalg, u32 p_nCapacity = SENSOR_CAPACITY_UNBOUNDED);
 SENSOR_API int style2KeyVal(TiXmlElement* element, KeyVal* p_pKeyVal, u32* p_pnKeyValNum,
                             u32 p_nCapacity = SENSOR_CAPACITY_UNBOUNDED);
 
-// The process-wide Beaway show flag
+// The process-wide Beaway show flag (g_bShoWBeawayFalg). Any thread.
 SENSOR_API void setshowBeawayFalg(bool p_bShow);
 SENSOR_API bool getshowBeawayFalg();
 

@@ -54,3 +54,32 @@ TEST(KTMutex, TimedLockWaitsForARelease)
     EXPECT_TRUE(mutex.TimedLock(0));
     mutex.Unlock();
 }
+
+// A thread that takes the mutex it holds is a caller's fault (a callback into
+// a locked operation): checked builds name the caller instead of hanging.
+TEST(KTMutexDeathTest, ARelockOnTheSameThreadIsReported)
+{
+#if defined(SENSOR_CHECKED_MUTEX)
+    // Each case takes the lock inside the dying child: a forked child is
+    // another thread to the mutex.
+    KTMutex mutex;
+    EXPECT_DEATH(
+        {
+            mutex.Lock("first.cpp", 1);
+            mutex.Lock("again.cpp", 2);
+        },
+        "again.cpp:2 locks a mutex its thread holds already");
+    EXPECT_DEATH(
+        {
+            KTMutexManager guard(mutex, "guard.cpp", 3);
+            mutex.TimedLock(1000, "timed.cpp", 4);
+        },
+        "timed.cpp:4 locks a mutex its thread holds already");
+    EXPECT_DEATH(mutex.Unlock("free.cpp", 5), "free.cpp:5 unlocks a mutex its thread does not hold");
+    // The parent's mutex was never taken.
+    EXPECT_TRUE(mutex.TryLock());
+    mutex.Unlock();
+#else
+    GTEST_SKIP() << "plain mutex in this build";
+#endif
+}

@@ -5,7 +5,11 @@
 
 #include "sensorcontroller/platform/PlatformTypes.h"
 
-// A plain (non-recursive) mutex. The file and line name the caller in traces.
+// A plain (non-recursive) mutex. The file and line name the caller in
+// reports. Builds with SENSOR_CHECKED_MUTEX (debug builds and builds with the
+// tests) check the owner: a thread that locks the mutex it holds, or unlocks
+// one it does not hold, is named on standard error and the process aborts,
+// where a plain mutex would hang or break.
 class SENSOR_PLATFORM_API KTMutex {
 public:
     KTMutex();
