@@ -200,17 +200,35 @@ TEST(HandlersThermalTest, DoubleSensorDeviceNotifiesVideoChannelOne)
     EXPECT_EQ(0u, sim::countCalls(0, sim::kAny, sim::kAny));
 }
 
-TEST_F(HandlersTest, WdrNotOfferedRecordsZeroAndTellsNobody)
+// A feature the device does not offer: the row records 0 and nobody is
+// told. WDR is this controller's to offer, Beaway the whole process's.
+TEST_F(HandlersTest, FeatureNotOfferedRecordsZeroAndTellsNobody)
 {
-    c().setShowWDRFalg(false);
-    bool bShown = true;
-    EXPECT_TRUE(c().getShowWDRFalg(bShown));
-    EXPECT_FALSE(bShown);
-    EXPECT_EQ(0, c().setParameter(KEY_WDR_MODE, 2, true));
-    s32 nStored = -1;
-    ASSERT_TRUE(m_h->stored(KEY_WDR_MODE, nStored));
-    EXPECT_EQ(0, nStored);
-    EXPECT_TRUE(events().empty());
+    struct Case {
+        const char* name;
+        u32 key;
+        s32 value;
+        void (ISensorController::*offer)(bool);
+        bool (ISensorController::*offered)(bool&);
+    };
+    const Case cases[] = {
+        {"WDR", KEY_WDR_MODE, 2, &ISensorController::setShowWDRFalg, &ISensorController::getShowWDRFalg},
+        {"Beaway", KEY_BEAWAY, 1, &ISensorController::setShowBeawayFalg, &ISensorController::getShowBeawayFalg},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        m_h->clearLogs();
+        (c().*k.offer)(false);
+        bool bShown = true;
+        EXPECT_TRUE((c().*k.offered)(bShown));
+        EXPECT_FALSE(bShown);
+        EXPECT_EQ(KEY_BEAWAY != k.key, getshowBeawayFalg());
+        EXPECT_EQ(0, c().setParameter(k.key, k.value, true));
+        s32 nStored = -1;
+        ASSERT_TRUE(m_h->stored(k.key, nStored));
+        EXPECT_EQ(0, nStored);
+        EXPECT_TRUE(events().empty());
+    }
 }
 
 // Beaway turns the picture, so mirror values 1 and 2 trade places on their
@@ -250,20 +268,6 @@ TEST_F(HandlersTest, BeawayTellsTheVideoSideTheSwappedMirrorAndTheProcessorBeawa
     s32 nStored = -1;
     ASSERT_TRUE(m_h->stored(KEY_MIRROR, nStored));
     EXPECT_EQ(2, nStored);
-}
-
-TEST_F(HandlersTest, BeawayNotOfferedRecordsZeroAndTellsNobody)
-{
-    c().setShowBeawayFalg(false);
-    bool bShown = true;
-    EXPECT_TRUE(c().getShowBeawayFalg(bShown));
-    EXPECT_FALSE(bShown);
-    EXPECT_FALSE(getshowBeawayFalg());
-    EXPECT_EQ(0, c().setParameter(KEY_BEAWAY, 1, true));
-    s32 nStored = -1;
-    ASSERT_TRUE(m_h->stored(KEY_BEAWAY, nStored));
-    EXPECT_EQ(0, nStored);
-    EXPECT_TRUE(events().empty());
 }
 
 // The processor takes each day/night group as one record: the new value and

@@ -1,5 +1,6 @@
 // The key-command map as a host's controller builds it in init, checked row
-// by row against the documented table.
+// by row against the 138 rows it must hold, and as a whole for the rules the
+// rows keep.
 #include <string.h>
 
 #include <map>
@@ -221,15 +222,20 @@ TEST_F(KeyCmdMapTest, EveryRowMatchesTheTable)
 
 TEST_F(KeyCmdMapTest, KeysAreUniqueAndCommandsUniqueApartFromStoreOnlyRows)
 {
+    const keycmd* pMap = access.keyCmdMap();
+    ASSERT_NE(nullptr, pMap);
     std::map<u32, int> keys, commands;
     int nStoreOnly = 0, nSameNumber = 0;
-    for (const ExpectedRow& row : kExpectedMap) {
+    for (u32 i = 0; i < access.keyCmdNum(); ++i) {
+        const keycmd& row = pMap[i];
         ++keys[row.key];
-        if (row.cmd == 0)
+        if (row.ia_cmd == 0) {
             ++nStoreOnly;
-        else
-            ++commands[row.cmd];
-        nSameNumber += row.key == row.cmd;
+            EXPECT_TRUE(row.func == nullptr) << row.key_name;  // a row without a command has no handler
+        } else {
+            ++commands[row.ia_cmd];
+        }
+        nSameNumber += row.key == row.ia_cmd;
     }
     EXPECT_EQ(138u, keys.size());
     EXPECT_EQ(131u, commands.size());
@@ -239,9 +245,16 @@ TEST_F(KeyCmdMapTest, KeysAreUniqueAndCommandsUniqueApartFromStoreOnlyRows)
 
 TEST_F(KeyCmdMapTest, HandlerRowCounts)
 {
+    const keycmd* pMap = access.keyCmdMap();
+    ASSERT_NE(nullptr, pMap);
     std::map<std::string, int> counts;
-    for (const ExpectedRow& row : kExpectedMap)
-        ++counts[row.handler ? row.handler : "none"];
+    for (u32 i = 0; i < access.keyCmdNum(); ++i) {
+        std::string name = "none";
+        for (const auto& handler : kHandlers)
+            if (pMap[i].func == handler.second)
+                name = handler.first;
+        ++counts[name];
+    }
     const std::map<std::string, int> expected = {
         {"doIaCmd", 76}, {"doIaCmd_User", 11}, {"doIaCmd_PanoTuning", 30}, {"doImageAdjust", 3},
         {"doHwdr", 1},   {"doDIS", 1},         {"doDNThr", 3},             {"doDNTime", 4},

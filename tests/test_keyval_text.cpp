@@ -210,23 +210,35 @@ TEST_F(KeyValCorrection, ACountAboveTheRecordIsClampedAndReported)
 
 TEST_F(KeyValCorrection, ProcessorRefusalsAreReportedAndTheResultStaysZero)
 {
-    KeyVal list[] = {{KEY_EXPOSE_MODE, 7}, {KEY_MAX_SHUTTER, 3}};
-    ASSERT_TRUE(sensordll_sim::injectFailure(0, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, -5, 1));
-    EXPECT_EQ(0, correct(0, list, 2));
-    EXPECT_TRUE(contains(out, "KTS_SUCCESS == ia_ioctrl_v2(p_nChannel_id, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, "
-                              "IA_CMD_OPT_GET, (void*)(&dnaCmdList))   ~~~Assertion failed."))
-        << out;
-    EXPECT_EQ("keyval_correct", headerFunction(out, "IA_CMD_DYNAMIC_PARAMS_CMDS_GET"));
-    EXPECT_EQ(7, list[0].value);
-    EXPECT_EQ(3, list[1].value);
-
-    ASSERT_TRUE(sensordll_sim::injectFailure(0, KEY_EXPOSE_MODE, IA_CMD_OPT_CORRECT_PARAM, -4, 1));
-    EXPECT_EQ(0, correct(0, list, 2));
-    EXPECT_TRUE(contains(out, "KTS_SUCCESS == ia_ioctrl_v2(p_nChannel_id, (ia_cmd_e)p_pKeyval[index].key, "
-                              "IA_CMD_OPT_CORRECT_PARAM, &p_pKeyval[index].value)   ~~~Assertion failed."))
-        << out;
-    EXPECT_EQ(7, list[0].value);
-    EXPECT_EQ(2, list[1].value);
+    struct Case {
+        const char* name;
+        int cmd;
+        int option;
+        int refusal;
+        const char* report;
+        s32 exposeMode;  // the values after the correction
+        s32 maxShutter;
+    };
+    const Case cases[] = {
+        {"the command list", IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, -5,
+         "KTS_SUCCESS == ia_ioctrl_v2(p_nChannel_id, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, "
+         "(void*)(&dnaCmdList))   ~~~Assertion failed.",
+         7, 3},
+        {"one correction", KEY_EXPOSE_MODE, IA_CMD_OPT_CORRECT_PARAM, -4,
+         "KTS_SUCCESS == ia_ioctrl_v2(p_nChannel_id, (ia_cmd_e)p_pKeyval[index].key, IA_CMD_OPT_CORRECT_PARAM, "
+         "&p_pKeyval[index].value)   ~~~Assertion failed.",
+         7, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        KeyVal list[] = {{KEY_EXPOSE_MODE, 7}, {KEY_MAX_SHUTTER, 3}};
+        ASSERT_TRUE(sensordll_sim::injectFailure(0, k.cmd, k.option, k.refusal, 1));
+        EXPECT_EQ(0, correct(0, list, 2));
+        EXPECT_TRUE(contains(out, k.report)) << out;
+        EXPECT_EQ("keyval_correct", headerFunction(out, k.report));
+        EXPECT_EQ(k.exposeMode, list[0].value);
+        EXPECT_EQ(k.maxShutter, list[1].value);
+    }
 }
 
 TEST_F(KeyValCorrection, ANullListIsRefused)

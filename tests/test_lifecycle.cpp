@@ -86,6 +86,35 @@ TEST(Lifecycle, FirstStartCreatesEverySchemeFileAndAppliesSchemeZero)
     }
 }
 
+// A first start leaves the scheme mode off whatever the style's factory
+// default says: every file made from the factory row carries mode 0, and
+// scheme 0 is applied at once.
+TEST(Lifecycle, FilesOfAFirstStartCarrySchemeModeZeroWhateverTheStyleDefault)
+{
+    const std::string styleFile = "/hd1/moduleConfig/sensorConfig/style/Style.xml";
+    for (const char* mode : {"1", "2"}) {
+        SCOPED_TRACE(mode);
+        HostHarness h(hostStart("box"));
+        std::string style = h.root().read(styleFile);
+        const std::string factoryMode = "id=\"8000\" value=\"0\"";
+        const size_t at = style.find(factoryMode);
+        ASSERT_NE(std::string::npos, at);
+        style.replace(at, factoryMode.size(), std::string("id=\"8000\" value=\"") + mode + "\"");
+        h.root().write(styleFile, style);
+
+        ASSERT_TRUE(h.start());
+        for (u32 s = 0; s < h.schemeSum(); ++s) {
+            SCOPED_TRACE(s);
+            EXPECT_EQ(0, valueOf(h.fileRecords(h.schemeFile(static_cast<int>(s))), KEY_SCHEME_MODE));
+        }
+        EXPECT_FALSE(h.access().scheduleMode());
+        EXPECT_FALSE(h.access().dayNightMode());
+        int scheme = -1;
+        EXPECT_TRUE(h.controller().getParamScheme(scheme));
+        EXPECT_EQ(0, scheme);
+    }
+}
+
 TEST(Lifecycle, LprDeviceCreatesTheNightSchemeWithItsOwnValues)
 {
     HostHarness h(hostStart("lpr"));
