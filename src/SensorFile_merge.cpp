@@ -64,19 +64,19 @@ bool agreesWithDetail(const char* p_szAccepted, const char* p_szDetailValue)
 bool attributeSelects(const SensorOperation& p_op, const ModuleConfig* p_pModuleConfig,
                       const TiXmlAttribute* modi_attr)
 {
-    char nVal[DIVERSITY_VALUE_SIZE] = {0};
+    char szDetailValue[DIVERSITY_VALUE_SIZE] = {0};
     bool bAgreed = false;
-    if (0 == getDetailFieldToStr(p_pModuleConfig->szDetail, modi_attr->Name(), nVal, sizeof(nVal))) {
+    if (0 == getDetailFieldToStr(p_pModuleConfig->szDetail, modi_attr->Name(), szDetailValue, sizeof(szDetailValue))) {
         std::vector<std::string> pieces;
         StringHandler::split(modi_attr->Value(), pieces, ",");
         for (size_t i = 0; i < pieces.size() && !bAgreed; ++i)
-            bAgreed = agreesWithDetail(pieces[i].c_str(), nVal);
+            bAgreed = agreesWithDetail(pieces[i].c_str(), szDetailValue);
         if (!bAgreed)
-            bAgreed = agreesWithDetail(modi_attr->Value(), nVal);
+            bAgreed = agreesWithDetail(modi_attr->Value(), szDetailValue);
     }
     if (!bAgreed)
         SENSOR_DBG_IN(p_op, "modi_attr->Name()(%s), modi_attr->Value()(%s) nVal(%s)\n", modi_attr->Name(),
-                      modi_attr->Value(), nVal);
+                      modi_attr->Value(), szDetailValue);
     return bAgreed;
 }
 

@@ -252,7 +252,7 @@ enum {
 //
 // Threads and the lock. init starts the controller's worker thread
 // ("SensorThread"), which runs a scheme pass every second. Each controller
-// has one mutex. An operation documented as "Locks" holds it for its whole
+// has one mutex. An operation marked "Locks" holds it for its whole
 // run, so it is serialised with the other locked operations and with the
 // worker's pass; the others take none and may run beside them. The mutex is
 // not recursive: code that runs under it (a handler, the video module's

@@ -1,6 +1,7 @@
 #!/bin/sh
-# The controller library exports only the documented names and leaves the
-# image-processor entry to the host process.
+# The controller library exports only the names of its host interface (the
+# class, free functions and globals of ISensorController.h and
+# SensorGlobals.h) and leaves the image-processor entry to the host process.
 # Usage: check_exports.sh NM LIBRARY
 nm=$1
 lib=$2
@@ -9,7 +10,7 @@ defined=$("$nm" -D --defined-only "$lib" | awk '{print $3}' | grep -v '^__odr_as
 allowed='^(ISensorController::|g_nDebugLevel$|g_bEnAssert$|g_bShoWBeawayFalg$|updateDebugLevel\(\)$|(getFileLen|loadFromFile|saveToFile|keyValFromFile|keyValToFile|getVersion|setVersion|initSysConf|uinitSysConf|keyval_str2st|keyval_st2str|keyval_correct|getDetailFieldTou32|getDetailFieldToStr|mergeStyle|updateStyleTab|getDnaStyle|doDnaStyle|getDnaValbyCmdId|getNodebyCmdId|DeleteNode|ModifyNodebyCmdId|getFctData|style2KeyVal|setshowBeawayFalg|getshowBeawayFalg)\()'
 extra=$(printf '%s\n' "$defined" | grep -v -E "$allowed" | grep -v -E '^(_init|_fini|[A-Z_]+)$')
 if [ -n "$extra" ]; then
-  echo "exported but not documented:"; printf '%s\n' "$extra"; fail=1
+  echo "exported but not part of the host interface:"; printf '%s\n' "$extra"; fail=1
 fi
 for name in 'ISensorController::init(' 'ISensorController::setParameters(' 'getDnaStyle(' 'g_nDebugLevel'; do
   printf '%s\n' "$defined" | grep -q -F "$name" || { echo "missing export: $name"; fail=1; }
