@@ -40,7 +40,7 @@
 // for the command's key: slider and number bounds as a min/max range, combo
 // items as a value list, a button as the list 0 1. Commands outside the map
 // (153, 1632, 1648, 2370, 2496, 2816, 4112) have none and take any value.
-// The table is rangeTable() in SensorDllSim.cpp; a test holds it to the
+// The table is rangeTable() in SimCommandTable.cpp; a test holds it to the
 // styles. The five commands that 4112 lists have the mounted sensor's and
 // lens's own value lists, narrower than the page offers:
 //   16   expose mode          0 1 2 3                               default 0
