@@ -221,15 +221,20 @@ void ISensorController::autoSwitch(const SensorOperation& p_op, int p_nScheme, b
     switch_to(p_nScheme, p_bApplyAll);
 }
 
+// Switches to p_nScheme unless it is current or a scheme change is running.
+void ISensorController::followTo(const SensorOperation& p_op, int p_nScheme)
+{
+    if (p_nScheme == m_nCurScheme || schemeBusy(m_nFlags))
+        return;
+    autoSwitch(p_op, p_nScheme, false);
+}
+
 // Scheme 0 by day, scheme 1 by night.
 void ISensorController::followDayNight(const SensorOperation& p_op)
 {
     int nState = 0;
     getDNState(nState);
-    const int nScheme = dayNightScheme(nState);
-    if (nScheme == m_nCurScheme || schemeBusy(m_nFlags))
-        return;
-    autoSwitch(p_op, nScheme, false);
+    followTo(p_op, dayNightScheme(nState));
 }
 
 // The scheme whose window holds the time, scheme 0 outside every window.
@@ -238,9 +243,7 @@ void ISensorController::followSchedule(const SensorOperation& p_op)
     int nScheme = 0;
     int nSchedule = 0;
     judgeCurScheme(nScheme, nSchedule);
-    if (nScheme == m_nCurScheme || schemeBusy(m_nFlags))
-        return;
-    autoSwitch(p_op, nScheme, false);
+    followTo(p_op, nScheme);
 }
 
 // An LPR device follows the windows, and the day/night state outside them.

@@ -56,6 +56,20 @@ bool applyShutter(ISensorController& p_objController, int p_nValue)
     return KTS_SUCCESS == p_objController.setParameter(KEY_MAX_SHUTTER, p_nValue, true);
 }
 
+// One position up or down the list; at either end the current value is set again.
+bool stepShutter(ISensorController& p_objController, bool p_bUp)
+{
+    std::vector<int> list = allowedShutterValues(p_objController);
+    size_t nPosition = 0;
+    if (!currentShutterPosition(p_objController, list, nPosition))
+        return false;
+    if (p_bUp && nPosition + 1 < list.size())
+        ++nPosition;
+    else if (!p_bUp && nPosition > 0)
+        --nPosition;
+    return applyShutter(p_objController, list[nPosition]);
+}
+
 }  // namespace
 
 bool ISensorController::getShutterValue(int& index)
@@ -75,22 +89,12 @@ bool ISensorController::setShutterValue(int index)
     return applyShutter(*this, list[static_cast<size_t>(index)]);
 }
 
-// At the end of the list the current value is set again.
 bool ISensorController::shutterUp()
 {
-    std::vector<int> list = allowedShutterValues(*this);
-    size_t nPosition = 0;
-    if (!currentShutterPosition(*this, list, nPosition))
-        return false;
-    return applyShutter(*this, list[nPosition + 1 < list.size() ? nPosition + 1 : nPosition]);
+    return stepShutter(*this, true);
 }
 
-// At the start of the list the current value is set again.
 bool ISensorController::shutterDown()
 {
-    std::vector<int> list = allowedShutterValues(*this);
-    size_t nPosition = 0;
-    if (!currentShutterPosition(*this, list, nPosition))
-        return false;
-    return applyShutter(*this, list[nPosition > 0 ? nPosition - 1 : nPosition]);
+    return stepShutter(*this, false);
 }

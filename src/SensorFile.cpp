@@ -46,6 +46,15 @@ bool isTransferableLength(INT64 p_nLength)
     return p_nLength >= 0 && p_nLength <= INT_MAX;
 }
 
+// Opens the replacement of a file: written to a temporary file, renamed into
+// place when closed.
+bool openReplacement(const SensorOperation& p_op, KTFile& p_objFile, const char* file_name)
+{
+    return SENSOR_CHECK_TEXT_IN(p_op, p_objFile.open(file_name, REPLACE_MODE),
+                                "file.open(file_name, KTFile::modeWrite | KTFile::modeTruncate)", "file_name(%s)\n",
+                                file_name);
+}
+
 }  // namespace
 
 INT64 getFileLen(const char* file_name)
@@ -92,9 +101,7 @@ int saveToFile(char* file_name, char* data, INT64 file_len)
         return nSize;
     }
     KTFile file;
-    bool bOpened = SENSOR_CHECK_TEXT(file.open(file_name, REPLACE_MODE),
-                                     "file.open(file_name, KTFile::modeWrite | KTFile::modeTruncate)",
-                                     "file_name(%s)\n", file_name);
+    bool bOpened = openReplacement(SENSOR_OPERATION, file, file_name);
     bool bWritten = SENSOR_CHECK(file_len == (nSize=file.write(data, file_len)), "file_len(%d)\n",
                                  static_cast<int>(file_len));
     bool bCommitted = file.close();
@@ -145,9 +152,7 @@ int keyValFromFile(char* file_name, KeyVal* p_pKeyVal, u32 p_nKeyValNum)
 int keyValToFile(char* file_name, KeyVal* p_pKeyVal, u32 p_nKeyValSum)
 {
     KTFile file;
-    bool bOpened = SENSOR_CHECK_TEXT(file.open(file_name, REPLACE_MODE),
-                                     "file.open(file_name, KTFile::modeWrite | KTFile::modeTruncate)",
-                                     "file_name(%s)\n", file_name);
+    bool bOpened = openReplacement(SENSOR_OPERATION, file, file_name);
     unsigned char abyChunk[KEYVAL_CHUNK_BYTES];
     u32 nRecordsWritten = 0;
     INT64 nBytesWritten = 0;

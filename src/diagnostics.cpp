@@ -106,15 +106,6 @@ void reportCheckDetail(const char* p_szFormat, va_list p_args)
     va_end(argsForLog);
 }
 
-void reportCheckDetailf(const char* p_szFormat, ...) __attribute__((format(printf, 1, 2)));
-void reportCheckDetailf(const char* p_szFormat, ...)
-{
-    va_list args;
-    va_start(args, p_szFormat);
-    reportCheckDetail(p_szFormat, args);
-    va_end(args);
-}
-
 void honourAssertSwitch(const char* p_szFile, int p_nLine, const char* p_szSignature)
 {
 #if defined(SENSOR_HONOUR_ASSERT_SWITCH)
@@ -180,8 +171,5 @@ bool sensorCheckFailed(const char* p_szExpression, const char* p_szFile, const c
 bool sensorCheckFailedBare(const char* p_szExpression, const char* p_szFile, const char* p_szFunc, int p_nLine,
                            const char* p_szSignature)
 {
-    reportCheckHeader(p_szExpression, p_szFile, p_szFunc, p_nLine);
-    reportCheckDetailf("%s", "");
-    honourAssertSwitch(p_szFile, p_nLine, p_szSignature);
-    return false;
+    return sensorCheckFailed(p_szExpression, p_szFile, p_szFunc, p_nLine, p_szSignature, "%s", "");
 }

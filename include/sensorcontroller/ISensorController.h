@@ -623,6 +623,7 @@ private:
     SENSOR_LOCAL int sendRecord(const SensorOperation& p_op, KeyVal* p_pKeyval, u32 i);
     SENSOR_LOCAL void recordApplied(const SensorOperation& p_op, const KeyVal* p_pKeyval, u32 i);
     SENSOR_LOCAL void autoSwitch(const SensorOperation& p_op, int p_nScheme, bool p_bApplyAll);
+    SENSOR_LOCAL void followTo(const SensorOperation& p_op, int p_nScheme);
     SENSOR_LOCAL void followDayNight(const SensorOperation& p_op);
     SENSOR_LOCAL void followSchedule(const SensorOperation& p_op);
     SENSOR_LOCAL void followLprSchedule(const SensorOperation& p_op);
