@@ -119,7 +119,11 @@ bool setImagingSettings(Exchange& p_exchange)
     if (persistence && !parseXsdBoolean(textOf(*persistence), bPersist))
         return p_exchange.fail(senderFault("ter:InvalidArgVal", nullptr, "ForcePersistence is true or false"));
     return act(p_exchange, "timg:SetImagingSettingsResponse", [&](ImagingChannel& p_channel, Fault& p_fault) {
-        return p_channel.applySettings(*settings, bPersist, p_fault);
+        if (!p_channel.applySettings(*settings, bPersist, p_fault))
+            return false;
+        if (bPersist)
+            p_exchange.savedChannel = p_channel.channel().channelId;
+        return true;
     });
 }
 

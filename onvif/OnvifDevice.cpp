@@ -211,6 +211,7 @@ OnvifResponse OnvifDevice::Impl::handle(const OnvifRequest& p_request)
         return faultResponse(exchange.fault);
     OnvifResponse response;
     response.body = envelope(exchange.body.finish());
+    response.savedChannel = exchange.savedChannel;
     return response;
 }
 
@@ -240,6 +241,17 @@ void OnvifDevice::refreshStyles()
     for (auto& channel : m_impl->channels) {
         std::lock_guard<std::mutex> lock(channel->mutex());
         channel->refresh();
+    }
+}
+
+OnvifResponse OnvifDevice::busyResponse()
+{
+    try {
+        return faultResponse(receiverFault("ter:Action", nullptr, "the device is busy with another request; try again"));
+    } catch (...) {
+        OnvifResponse response;
+        response.status = 500;
+        return response;
     }
 }
 

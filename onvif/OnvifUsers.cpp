@@ -65,6 +65,10 @@ bool readPrivateFile(const std::string& p_path, std::string& p_content, std::str
         p_error = p_path + ": " + strerror(errno);
     } else if (!S_ISREG(info.st_mode)) {
         p_error = p_path + ": not a regular file";
+    } else if (info.st_uid != geteuid()) {
+        // Whoever owns it could give themselves a user of this device.
+        p_error = p_path + ": owned by another user (uid " + std::to_string(info.st_uid) + "; this program runs as " +
+                  std::to_string(geteuid()) + ")";
     } else if (info.st_mode & (S_IRWXG | S_IRWXO)) {
         p_error = p_path + ": its group or others may access it (it holds passwords: chmod 600)";
     } else if (info.st_size > static_cast<off_t>(OnvifUsers::kMaxFileBytes)) {

@@ -40,6 +40,7 @@ struct Exchange {
     const std::string base;       // "http://host:port", where the services are
     XmlWriter body;               // the response element goes here
     Fault fault;                  // set when the operation returns false
+    int savedChannel = 0;         // the channelId whose current scheme the operation saved
 };
 
 typedef bool (*Operation)(Exchange& p_exchange);

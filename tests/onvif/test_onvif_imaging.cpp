@@ -231,6 +231,7 @@ TEST_F(ImagingTest, ARefusedRequestChangesNothing)
         const Reply reply = m_client->call(kImagingPath, k.request);
         EXPECT_EQ(400, reply.status);
         EXPECT_EQ(k.codes, reply.faultCodes()) << reply.body;
+        EXPECT_EQ(0, reply.savedChannel);
         EXPECT_EQ(0u, m_h->setsInOrder().size());
         EXPECT_EQ(row, m_h->row(0));
     }
@@ -261,7 +262,9 @@ TEST_F(ImagingTest, ForcePersistenceFalseAppliesWithoutSaving)
                           {"", 62, 62}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.extra);
-        ASSERT_TRUE(set("<tt:Brightness>" + std::to_string(k.brightness) + "</tt:Brightness>", k.extra).ok());
+        const Reply reply = set("<tt:Brightness>" + std::to_string(k.brightness) + "</tt:Brightness>", k.extra);
+        ASSERT_TRUE(reply.ok());
+        EXPECT_EQ(k.saved == k.brightness ? 1 : 0, reply.savedChannel) << "what a host is told about the save";
         EXPECT_EQ(k.brightness, stored(KEY_BRIGHTNESS));
         EXPECT_EQ(k.saved, saved(KEY_BRIGHTNESS));
     }

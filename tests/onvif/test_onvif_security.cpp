@@ -3,6 +3,7 @@
 // file that only its owner may read.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -225,6 +226,12 @@ TEST(OnvifUsersFile, OnlyAPrivateWellFormedFileIsLoaded)
     EXPECT_NE(std::string::npos, error.find("not a regular file")) << error;
     EXPECT_FALSE(users.loadFile(root.path("/etc/none"), error));
     EXPECT_NE(std::string::npos, error.find("/etc/none")) << error;
+    // A private file of another user: that user could add users of this device.
+    if (geteuid() == 0) {
+        ASSERT_EQ(0, chown(root.path("/etc/onvif-users").c_str(), 65534, 65534));
+        EXPECT_FALSE(users.loadFile(root.path("/etc/onvif-users"), error));
+        EXPECT_NE(std::string::npos, error.find("owned by another user")) << error;
+    }
 }
 
 }  // namespace

@@ -190,6 +190,16 @@ TEST_F(SoapTest, DeviceInformationComesFromTheMachineInformation)
     EXPECT_EQ("BX-4M-MZ", reply.text("GetDeviceInformationResponse/HardwareId"));
 }
 
+// What a host answers when its own lock keeps the request from the device.
+TEST(SoapBusy, ABusyHostAnswersAReceiverFault)
+{
+    const sensoronvif::OnvifResponse busy = sensoronvif::OnvifDevice::busyResponse();
+    EXPECT_EQ(500, busy.status);
+    EXPECT_NE(std::string::npos, busy.body.find("<env:Value>env:Receiver</env:Value>")) << busy.body;
+    EXPECT_NE(std::string::npos, busy.body.find("ter:Action")) << busy.body;
+    EXPECT_NE(std::string::npos, busy.note.find("busy")) << busy.note;
+}
+
 // A double-sensor device: the visible channel 1 and the thermal channel 2,
 // each a video source and a profile, each on its own processor channel.
 TEST(SoapChannels, EachChannelIsAVideoSourceOfItsOwn)

@@ -34,7 +34,10 @@ namespace sensoronvif {
 // One sensor channel: one ONVIF video source and one media profile.
 struct OnvifChannel {
     ISensorController* controller = nullptr;  // initialised, not owned, outlives the device
-    int channelId = 1;                        // the number the host gave setChannelID
+    // The channel number the controller runs as, which its parameter files
+    // are named after: what the host gave setChannelID, except on a
+    // double-sensor thermal device, whose controllers all run as channel 2.
+    int channelId = 1;
     unsigned schemeCount = 4;                 // the channel's user schemes (its module's max_scheme)
     // The channel's main stream as the media profile describes it.
     int width = 0;
@@ -92,6 +95,11 @@ struct OnvifResponse {
     // One line for the host's log when the request was refused (what and
     // why; a user name at most, never a password or digest). Empty otherwise.
     std::string note;
+    // The channelId of the channel whose current scheme the request saved
+    // (SetImagingSettings with persistence), 0 when it saved none: a host
+    // that shows whether there are unsaved changes (its settings page) can
+    // say there are none.
+    int savedChannel = 0;
 };
 
 class SENSOR_ONVIF_API OnvifDevice {
@@ -114,6 +122,10 @@ public:
     // Reads the fitted styles again, for when the processor's ranges or the
     // show flags have changed since construction.
     void refreshStyles();
+
+    // The answer for a request the host cannot hand to the device now (a
+    // lock of its own stayed busy): env:Receiver ter:Action, "busy".
+    static OnvifResponse busyResponse();
 
 private:
     struct Impl;

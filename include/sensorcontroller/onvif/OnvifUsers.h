@@ -34,8 +34,9 @@ public:
     // Reads a users file: one "name:password" per line (the password is
     // everything after the first colon), blank lines and lines starting with
     // '#' ignored. A name is 1 to 32 of A-Z a-z 0-9 . _ - and a password 1
-    // to 64 printable characters. The file must be a regular file that
-    // neither its group nor others may read, write or run. On any problem
+    // to 64 printable characters. The file must be a regular file, owned by
+    // the user the program runs as, that neither its group nor others may
+    // read, write or run. On any problem
     // the table is left as it was, false is returned and `error` says what
     // and on which line, never what a password was.
     bool loadFile(const std::string& path, std::string& error);

@@ -61,6 +61,7 @@ Reply toReply(const sensoronvif::OnvifResponse& p_response)
     reply.status = p_response.status;
     reply.body = p_response.body;
     reply.note = p_response.note;
+    reply.savedChannel = p_response.savedChannel;
     reply.document = std::make_shared<TiXmlDocument>();
     reply.document->Parse(p_response.body.c_str(), nullptr, TIXML_ENCODING_UTF8);
     EXPECT_FALSE(reply.document->Error()) << "the answer is not XML: " << p_response.body;

@@ -30,6 +30,7 @@ struct Reply {
     int status = 0;
     std::string body;
     std::string note;
+    int savedChannel = 0;
     std::shared_ptr<TiXmlDocument> document;
 
     // The element at a path of local names below env:Body ("GetStatusResponse/Status"); null if absent.
