@@ -31,6 +31,7 @@ struct CommandArgs {
     // serve
     std::string listen = "127.0.0.1:8080";
     std::string token, tokenFile;
+    std::string onvifUsers;          // the ONVIF users file; empty: no ONVIF services
 };
 
 // What a command needs before it runs.

@@ -65,7 +65,7 @@ std::string statusText(int status)
     case 405:
         return "method not allowed here";
     case 413:
-        return "request body too large (at most " + std::to_string(HttpServer::kMaxBody / 1024) + " KiB)";
+        return "request body too large";
     case 414:
         return "request line too long";
     default:
@@ -125,6 +125,10 @@ HttpServer::HttpServer(const ListenAddress& address, const std::string& token) :
     // Short waits, so that a stop is not held up by an idle connection.
     m_server.set_keep_alive_timeout(2);
     m_server.set_keep_alive_max_count(100);
+    // An answer's head and body leave at once: on a kept-alive connection
+    // (a page, an ONVIF client) Nagle would hold the body back for the
+    // client's delayed acknowledgement, 40 ms a request.
+    m_server.set_tcp_nodelay(true);
     m_server.set_read_timeout(5);
     m_server.set_write_timeout(5);
     m_server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
@@ -145,9 +149,17 @@ HttpServer::~HttpServer()
     stop();
 }
 
-void HttpServer::route(const std::string& method, const std::string& pattern, Handler handler)
+void HttpServer::route(const std::string& method, const std::string& pattern, Handler handler, size_t maxBody)
 {
-    auto guarded = [handler](const httplib::Request& req, httplib::Response& res) {
+    if (maxBody > m_maxBody) {
+        m_maxBody = maxBody;
+        m_server.set_payload_max_length(maxBody);
+    }
+    auto guarded = [handler, maxBody](const httplib::Request& req, httplib::Response& res) {
+        if (req.body.size() > maxBody) {
+            sendError(res, 413, "request body too large (at most " + std::to_string(maxBody / 1024) + " KiB)");
+            return;
+        }
         try {
             handler(req, res);
         } catch (const HttpError& e) {

@@ -16,7 +16,8 @@
 //   - a request that changes something under /api carries a JSON body with
 //     the JSON content type (415), from this server's own origin when the
 //     browser names one (403): no form of another site can post to it;
-//   - bodies of more than kMaxBody bytes are refused unread (413).
+//   - bodies of more than kMaxBody bytes (or the route's own limit) are
+//     refused (413); none longer than the largest limit is read.
 
 #include <stddef.h>
 
@@ -75,8 +76,9 @@ public:
     // whole path ("/api/settings/([^/]+)"); the handler may throw HttpError
     // (answered as JSON) or any std::exception (500). Routes under /api/ get
     // the API's rules; any other route only the host and rate rules, so a
-    // service with its own authentication (SOAP) can be mounted beside it.
-    void route(const std::string& method, const std::string& pattern, Handler handler);
+    // service with its own authentication (SOAP) can be mounted beside it,
+    // with a larger body limit if it needs one (never the API's).
+    void route(const std::string& method, const std::string& pattern, Handler handler, size_t maxBody = kMaxBody);
 
     // Binds the address; false (with the reason) when it cannot. The port
     // then is the one bound (the one chosen for port 0).
@@ -100,6 +102,7 @@ private:
     ListenAddress m_address;
     std::string m_token;
     int m_port = 0;
+    size_t m_maxBody = kMaxBody;  // the largest of the routes' limits: what the server reads at most
     httplib::Server m_server;
     std::thread m_thread;
 

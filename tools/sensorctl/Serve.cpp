@@ -11,6 +11,7 @@
 #include "EventHub.h"
 #include "HttpServer.h"
 #include "LiveDevice.h"
+#include "OnvifMount.h"
 #include "Page.h"
 
 namespace sensorctl {
@@ -40,10 +41,15 @@ std::string tokenOf(const CommandArgs& args)
     return token;
 }
 
-std::string urlOf(const ListenAddress& address, int port)
+std::string hostOf(const ListenAddress& address, int port)
 {
     bool v6 = address.host.find(':') != std::string::npos;
-    return "http://" + (v6 ? "[" + address.host + "]" : address.host) + ":" + std::to_string(port) + "/";
+    return (v6 ? "[" + address.host + "]" : address.host) + ":" + std::to_string(port);
+}
+
+std::string urlOf(const ListenAddress& address, int port)
+{
+    return "http://" + hostOf(address, port) + "/";
 }
 
 }  // namespace
@@ -51,12 +57,15 @@ std::string urlOf(const ListenAddress& address, int port)
 Result runServe(Session& session, const CommandArgs& args)
 {
     if (!args.words.empty())
-        throw UsageError("usage: serve [--listen HOST:PORT] [--token TOKEN | --token-file FILE]");
+        throw UsageError("usage: serve [--listen HOST:PORT] [--token TOKEN | --token-file FILE] [--onvif-users FILE]");
     ListenAddress address = ListenAddress::parse(args.listen);
     std::string token = tokenOf(args);
     if (token.empty() && !address.isLoopback())
         throw UsageError("listening on " + address.host +
                          " needs --token or --token-file: anyone who reaches it could change the camera");
+    sensoronvif::OnvifUsers onvifUsers;
+    if (!args.onvifUsers.empty())
+        onvifUsers = OnvifMount::loadUsers(args.onvifUsers);
     // Changes stay in memory until Save (flush), as on the camera; the page
     // asks before a reset, and the API wants it confirmed in the request.
     session.setOneShot(false);
@@ -66,6 +75,7 @@ Result runServe(Session& session, const CommandArgs& args)
 
     EventHub events;
     LiveDevice live(session, events);
+    std::unique_ptr<OnvifMount> onvif;  // outlives the server's threads
     HttpServer server(address, token);
     // However this ends, the event streams end before the server waits for
     // its threads (they hold them).
@@ -79,20 +89,26 @@ Result runServe(Session& session, const CommandArgs& args)
     std::string error;
     if (!server.bind(error))
         throw LibraryError(error);
+    if (!args.onvifUsers.empty()) {
+        onvif.reset(new OnvifMount(live, onvifUsers, hostOf(address, server.port())));
+        onvif->registerRoutes(server);
+    }
     server.start();
     live.startWatching();
 
     Output& out = session.out();
     std::string url = urlOf(address, server.port());
+    std::string onvifUrl = onvif ? url + std::string(sensoronvif::OnvifDevice::kDeviceServicePath).substr(1) : "";
     std::string channels;
     for (const ChannelInfo& info : session.device().channels())
         channels += (channels.empty() ? "" : ", ") + std::to_string(info.number);
     if (out.json())
         out.line(jsonText({{"event", "listening"}, {"url", url}, {"profile", session.profile().name},
-                           {"token", !token.empty()}}));
+                           {"token", !token.empty()}, {"onvif", onvif ? json(onvifUrl) : json(nullptr)}}));
     else
         out.line("serving the " + session.profile().name + " profile on " + out.bold(url) + " (channels " + channels +
-                 (token.empty() ? "" : "; the API needs the token") + "; Ctrl-C stops)");
+                 (token.empty() ? "" : "; the API needs the token") +
+                 (onvif ? "; ONVIF at " + onvifUrl : std::string()) + "; Ctrl-C stops)");
     out.flush();
 
     while (!interrupted())

@@ -8,9 +8,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -69,6 +71,7 @@ public:
     int port() const { return m_port; }
     int stop(int signal) { return m_process.stop(signal); }
     std::string out() const { return readFile(m_process.outPath); }
+    std::string err() const { return readFile(m_process.errPath); }
 
     Answer request(const std::string& method, const std::string& path, const std::string& body = "",
                    httplib::Headers headers = {}, const std::string& type = "application/json") const
@@ -475,6 +478,92 @@ TEST(ServeLifetime, StopsCleanlyOnASignal)
         auto next = home.run({"--json", "get", "brightness"});
         EXPECT_EQ(71, json::parse(next.out)[0]["value"]) << next.err;
     }
+}
+
+// --onvif-users: the users file is checked before anything starts; the ONVIF
+// services answer beside the API with their own rules (WS-Security instead of
+// the token, SOAP bodies up to the library's limit, faults as SOAP).
+TEST(ServeOnvif, UsersFileIsCheckedAndTheServicesKeepTheirOwnRules)
+{
+    ToolHome home;
+    const std::string folder = home.state("..");
+    std::filesystem::create_directories(folder);
+    const std::string users = folder + "/onvif-users";
+    struct StartCase {
+        const char* what;
+        std::string content;
+        mode_t mode;
+        const char* error;
+    } const refused[] = {
+        {"others may read it", "admin:Sw0rdfish\n", 0644, "group or others may access it"},
+        {"no user", "# nobody yet\n", 0600, "lists no user"},
+        {"a bad line", "admin Sw0rdfish\n", 0600, ":1: no ':'"},
+    };
+    for (const StartCase& c : refused) {
+        SCOPED_TRACE(c.what);
+        sensorctl_test::writeFile(users, c.content);
+        ASSERT_EQ(0, chmod(users.c_str(), c.mode));
+        auto run = home.run({"serve", "--listen", "127.0.0.1:0", "--onvif-users", users});
+        EXPECT_EQ(2, run.status) << run.err;
+        EXPECT_NE(std::string::npos, run.err.find(c.error)) << run.err;
+        EXPECT_EQ(std::string::npos, run.err.find("Sw0rdfish")) << run.err;
+    }
+    EXPECT_EQ(2, home.run({"serve", "--onvif-users", folder + "/none"}).status);
+
+    sensorctl_test::writeFile(users, "admin:Sw0rdfish\n");
+    ASSERT_EQ(0, chmod(users.c_str(), 0600));
+    const std::string token = "a-token-of-twenty-four-x";
+    auto envelope = [](const std::string& padding) {
+        return "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Body>" + padding +
+               "<GetSystemDateAndTime xmlns=\"http://www.onvif.org/ver10/device/wsdl\"/></s:Body></s:Envelope>";
+    };
+    const std::string soap = "application/soap+xml; charset=utf-8";
+    {
+        Served served(home, {"serve", "--listen", "127.0.0.1:0", "--token", token, "--onvif-users", users});
+        ASSERT_GT(served.port(), 0) << served.out();
+        EXPECT_NE(std::string::npos, served.out().find("; ONVIF at http://127.0.0.1:" + std::to_string(served.port()) +
+                                                      "/onvif/device_service"));
+        struct SoapCase {
+            const char* what;
+            const char* path;
+            std::string body;
+            int status;
+            const char* answer;
+        } const cases[] = {
+            {"the time, with no token of either kind", "/onvif/device_service", envelope(""), 200,
+             "GetSystemDateAndTimeResponse"},
+            {"a body past the API's limit", "/onvif/device_service", envelope(std::string(40 * 1024, ' ')), 200,
+             "GetSystemDateAndTimeResponse"},
+            {"a body past the library's limit: its SOAP fault", "/onvif/device_service",
+             envelope(std::string(70 * 1024, ' ')), 413, "env:Fault"},
+            {"a body past what the server reads", "/onvif/device_service", envelope(std::string(200 * 1024, ' ')), 413,
+             "too large"},
+            {"settings without WS-Security", "/onvif/imaging_service",
+             "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Body><GetImagingSettings "
+             "xmlns=\"http://www.onvif.org/ver20/imaging/wsdl\"><VideoSourceToken>VideoSource_1</VideoSourceToken>"
+             "</GetImagingSettings></s:Body></s:Envelope>",
+             400, "ter:NotAuthorized"},
+            {"not XML", "/onvif/media_service", "<s:Envelope", 400, "ter:WellFormed"},
+        };
+        for (const SoapCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            Answer answer = served.request("POST", c.path, c.body, {}, soap);
+            EXPECT_EQ(c.status, answer.status);
+            EXPECT_NE(std::string::npos, answer.text.find(c.answer)) << answer.text.substr(0, 300);
+        }
+        // The API keeps its token and its own body limit.
+        EXPECT_EQ(401, served.get("/api/device").status);
+        const httplib::Headers bearer = {{"Authorization", "Bearer " + token}};
+        const std::string big = "{\"brightness\": 60, \"pad\": \"" + std::string(40 * 1024, 'x') + "\"}";
+        EXPECT_EQ(413, served.request("PUT", "/api/settings", big, bearer).status);
+        // Refusals are logged for the operator.
+        EXPECT_NE(std::string::npos, served.err().find("/onvif/imaging_service from 127.0.0.1: refused: no UsernameToken"))
+            << served.err();
+    }
+
+    // Without the option there are no ONVIF services (another profile: an output file of its own).
+    Served plain(home, {"serve", "--listen", "127.0.0.1:0"}, "lpr");
+    EXPECT_EQ(404, plain.request("POST", "/onvif/device_service", envelope(""), {}, soap).status);
 }
 
 }  // namespace
