@@ -74,7 +74,11 @@ for (const profile of PROFILES) {
     after(async () => {
       const end = await serve.stop();
       assert.equal(end.code, 0, serve.err());
-      assert.match(serve.out(), /ONVIF at http:\/\/127\.0\.0\.1:\d+\/onvif\/device_service/);
+      // The tool's own lines only: nothing the library prints (the style it hands out) reaches them.
+      const lines = serve.out().trim().split('\n');
+      assert.equal(lines.length, 2, serve.out());
+      assert.match(lines[0], /; ONVIF at http:\/\/127\.0\.0\.1:\d+\/onvif\/device_service;/);
+      assert.equal(lines[1], 'stopped; every channel released');
       // Refusals are logged with the user at most, never a password.
       assert.doesNotMatch(serve.err(), new RegExp(PASSWORD));
     });
