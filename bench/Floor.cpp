@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
+#include <stdlib.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -12,7 +14,12 @@ namespace bench {
 
 namespace {
 
-char g_szProbePath[PATH_MAX];
+// The root's text as the environment holds it, found when a camera is
+// selected; every probe reads it again, as every use of a path must.
+const char* g_szRoot = "";
+const char kSignFile[] = "/mnt/mtd/sign/Debug.sign";
+
+pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
 
 // Statements open with two colour sequences ("\e[0m\e[<n>m") and close with
 // "\e[0m"; text between statements (the unconditional prints) has none.
@@ -65,22 +72,37 @@ Census takeCensus(const std::function<void()>& run)
     return census;
 }
 
-void setProbePath(const std::string& realPath)
+void setProbeRoot()
 {
-    snprintf(g_szProbePath, sizeof(g_szProbePath), "%s", realPath.c_str());
+    const char* root = getenv("SENSOR_ROOT");
+    g_szRoot = root ? root : "";
 }
 
 void probeSignFile(Sign sign)
 {
-    if (access(g_szProbePath, F_OK) != 0 || sign == Sign::Absent)
+    char path[PATH_MAX];
+    const size_t rootLength = strlen(g_szRoot);
+    if (rootLength + sizeof(kSignFile) > sizeof(path))
         return;
-    const int fd = open(g_szProbePath, O_RDONLY | O_CLOEXEC);
+    memcpy(path, g_szRoot, rootLength);
+    memcpy(path + rootLength, kSignFile, sizeof(kSignFile));
+    if (access(path, F_OK) != 0 || sign == Sign::Absent)
+        return;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;
     char text[64];
     ssize_t got = read(fd, text, sizeof(text));
     (void)got;
     close(fd);
+}
+
+void takeLock(int times)
+{
+    for (int i = 0; i < times; ++i) {
+        pthread_mutex_lock(&g_lock);
+        pthread_mutex_unlock(&g_lock);
+    }
 }
 
 void replayCalls(const std::vector<sensordll_sim::CallRecord>& calls)

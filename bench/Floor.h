@@ -5,7 +5,8 @@
 // of the controller around it. Every diagnostic statement the operation
 // reaches costs one probe of the debug sign file, and an open, one read and
 // a close when the file is there; every processor call it makes is made
-// again, with the same arguments, straight to ia_ioctrl_v2.
+// again, with the same arguments, straight to ia_ioctrl_v2; the controller's
+// lock is taken as often as the operation takes it.
 
 #include <functional>
 #include <string>
@@ -28,10 +29,15 @@ struct Census {
 // emptied; the sign file must say level 7.
 Census takeCensus(const std::function<void()>& run);
 
-// The debug sign file's resolved path for the probes; set when a root is selected.
-void setProbePath(const std::string& realPath);
-// One statement's share: access(), and open/read/close when the file is there.
+// Finds the root for the probes; called when a root is selected.
+void setProbeRoot();
+// One statement's share: the sign file's path made from the root's text
+// (read at every use, as the host interface says), access(), and
+// open/read/close when the file is there.
 void probeSignFile(Sign sign);
+// The controller's lock, which each host operation takes for its whole run:
+// a mutex locked and unlocked this many times.
+void takeLock(int times);
 // The processor calls again, straight to the processor.
 void replayCalls(const std::vector<sensordll_sim::CallRecord>& calls);
 

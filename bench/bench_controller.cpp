@@ -95,6 +95,7 @@ struct Operation {
     // (text, a file, a parsed style); empty when nothing.
     std::function<void(Camera&, int)> product;
     bool floorProbesAndCalls = true;  // false: the floor is the product alone
+    int locks = 1;                    // times the operation takes the controller's lock
     bool passWait = false;            // the one-second pass inside init is left out
 };
 
@@ -129,17 +130,18 @@ const std::vector<Census>& censusOf(const Operation& op, Camera& camera, Sign si
         if (op.teardown)
             op.teardown(camera);
         camera.select(sign);
-        setProbePath(camera.root().path("/mnt/mtd/sign/Debug.sign"));
+        setProbeRoot();
         // The floor's own first run reads what it needs; it is never measured.
         runFloor(op, camera, census[0], sign, 0);
     }
     camera.select(sign);
-    setProbePath(camera.root().path("/mnt/mtd/sign/Debug.sign"));
+    setProbeRoot();
     return census;
 }
 
 void runFloor(const Operation& op, Camera& camera, const Census& census, Sign sign, int i)
 {
+    takeLock(op.locks);
     if (op.floorProbesAndCalls) {
         for (int s = 0; s < census.statements; ++s)
             probeSignFile(sign);
@@ -439,6 +441,7 @@ void addSettingOperations()
 
     static const std::string s_ids = "(34,2337,2353,2321,2528,2512,16,96,49,50)";
     op = onBox("getParameters-10", "getParameters of 10 ids");
+    op.locks = 10;  // getParameter for each id
     op.run = [](Camera& c) {
         std::string out;
         c.controller().getParameters(s_ids, out);
@@ -536,6 +539,7 @@ Operation initOperation(const CameraSetup& setup, const std::string& slug, const
     op.slug = slug;
     op.title = title;
     op.passWait = true;
+    op.locks = 1;  // the merge file's, which every controller of the process shares
     // Files made once, so that every measured start finds them.
     op.setup = [](Camera& c) {
         if (!pathExists(c.schemeFile(0).c_str())) {
@@ -575,6 +579,7 @@ void addLifecycleOperations()
     deletion.slug = "deletion-command";
     deletion.title = "deletion command, sy_system (floor: spawn and wait)";
     deletion.signs = {Sign::Absent};
+    deletion.locks = 0;
     deletion.run = [](Camera&) { sy_system(kDeleteCommand, 30); };
     deletion.product = [](Camera&, int) {
         static const std::string s_command = resolveCommand(kDeleteCommand);

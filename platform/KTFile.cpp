@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "RootedPath.h"
 #include "powercut/FileEvents.h"
 #include "sensorcontroller/platform/SensorRoot.h"
 
@@ -250,6 +251,8 @@ namespace {
 // open, one read, close of a path already below the root.
 int readResolvedHead(const char* p_szPath, void* p_pBuf, u32 p_nSize)
 {
+    if (!powercut::machineOn())
+        return -1;
     const int fd = ::open(p_szPath, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return -1;
@@ -267,18 +270,20 @@ int readResolvedHead(const char* p_szPath, void* p_pBuf, u32 p_nSize)
 
 int KTFile::readHead(const char* p_szPath, void* p_pBuf, u32 p_nSize)
 {
-    char path[PATH_MAX];
-    if (!p_szPath || !*p_szPath || (!p_pBuf && p_nSize > 0) || !resolvePathInto(p_szPath, path, sizeof(path)))
+    char buffer[PATH_MAX];
+    if (!p_szPath || !*p_szPath || (!p_pBuf && p_nSize > 0))
         return -1;
-    return readResolvedHead(path, p_pBuf, p_nSize);
+    const char* path = rootedPath(p_szPath, buffer, sizeof(buffer));
+    return path ? readResolvedHead(path, p_pBuf, p_nSize) : -1;
 }
 
 int KTFile::readHeadIfPresent(const char* p_szPath, void* p_pBuf, u32 p_nSize)
 {
-    char path[PATH_MAX];
+    char buffer[PATH_MAX];
     if (!p_szPath || !*p_szPath || (!p_pBuf && p_nSize > 0))
         return -1;
-    if (!resolvePathInto(p_szPath, path, sizeof(path)) || access(path, F_OK) != 0)
+    const char* path = rootedPath(p_szPath, buffer, sizeof(buffer));
+    if (!path || access(path, F_OK) != 0)
         return noSuchFile;
     return readResolvedHead(path, p_pBuf, p_nSize);
 }

@@ -6,14 +6,29 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "RootedPath.h"
+
+__thread RootLookup t_rootLookup __attribute__((tls_model("initial-exec"))) = {};
+
 namespace {
 
-// Read afresh on every call: a test may move the root between two calls.
-// Null when unset or empty.
-const char* currentRoot()
+bool isRootEntry(const char* p_szEntry)
 {
-    const char* root = getenv("SENSOR_ROOT");
-    return (root && *root) ? root : nullptr;
+    return p_szEntry[0] == 'S' && strncmp(p_szEntry, SENSOR_ROOT_ENTRY_PREFIX, SENSOR_ROOT_ENTRY_PREFIX_LENGTH) == 0;
+}
+
+// The first entry of the variable, as getenv finds it.
+RootLookup lookUpRoot(char** p_ppEnvironment)
+{
+    RootLookup lookup = {p_ppEnvironment, 0, nullptr};
+    for (size_t i = 0; p_ppEnvironment && p_ppEnvironment[i]; ++i) {
+        if (isRootEntry(p_ppEnvironment[i])) {
+            lookup.nSlot = i;
+            lookup.szEntry = p_ppEnvironment[i];
+            break;
+        }
+    }
+    return lookup;
 }
 
 // The root that applies to this path: only absolute paths move below it.
@@ -44,6 +59,12 @@ bool isBlank(char c)
 
 }  // namespace
 
+const char* rootEntryLookedUpAgain(char** p_ppEnvironment)
+{
+    t_rootLookup = lookUpRoot(p_ppEnvironment);
+    return t_rootLookup.szEntry;
+}
+
 std::string resolvePath(const std::string& p_strPath)
 {
     const char* root = rootFor(p_strPath.c_str());
@@ -58,16 +79,17 @@ bool resolvePathInto(const char* p_szPath, char* p_szOut, size_t p_nSize)
         errno = EINVAL;
         return false;
     }
-    const char* root = rootFor(p_szPath);
-    const size_t rootLength = root ? strlen(root) : 0;
-    const size_t pathLength = strlen(p_szPath);
-    if (rootLength + pathLength >= p_nSize) {
-        errno = ENAMETOOLONG;
+    const char* path = rootedPath(p_szPath, p_szOut, p_nSize);
+    if (!path)
         return false;
+    if (path == p_szPath) {
+        const size_t pathLength = strlen(p_szPath);
+        if (pathLength >= p_nSize) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        memcpy(p_szOut, p_szPath, pathLength + 1);
     }
-    if (root)
-        memcpy(p_szOut, root, rootLength);
-    memcpy(p_szOut + rootLength, p_szPath, pathLength + 1);
     return true;
 }
 
@@ -98,8 +120,7 @@ bool pathExists(const char* p_szPath)
 {
     if (!p_szPath)
         return false;
-    if (!rootFor(p_szPath))
-        return access(p_szPath, F_OK) == 0;
-    char path[PATH_MAX];
-    return resolvePathInto(p_szPath, path, sizeof(path)) && access(path, F_OK) == 0;
+    char buffer[PATH_MAX];
+    const char* path = rootedPath(p_szPath, buffer, sizeof(buffer));
+    return path && access(path, F_OK) == 0;
 }

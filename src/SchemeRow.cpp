@@ -14,14 +14,6 @@ unsigned long long windowTime(const KeyVal* p_pRow, int p_nHourPos, int p_nMinPo
 
 }  // namespace
 
-int findKeyInRow(const KeyVal* p_pRow, u32 p_nCount, u32 p_nKey)
-{
-    for (u32 i = 0; i < p_nCount; ++i)
-        if (p_pRow[i].key == p_nKey)
-            return static_cast<int>(i);
-    return -1;
-}
-
 bool setFirstValue(KeyVal* p_pRow, u32 p_nCount, u32 p_nKey, s32 p_nValue)
 {
     const int nIndex = findKeyInRow(p_pRow, p_nCount, p_nKey);
@@ -29,23 +21,6 @@ bool setFirstValue(KeyVal* p_pRow, u32 p_nCount, u32 p_nKey, s32 p_nValue)
         return false;
     p_pRow[nIndex].value = p_nValue;
     return true;
-}
-
-s32 loadRowValue(const KeyVal& p_stRecord)
-{
-    return __atomic_load_n(&p_stRecord.value, __ATOMIC_RELAXED);
-}
-
-void storeRowValue(KeyVal& p_stRecord, s32 p_nValue)
-{
-    __atomic_store_n(&p_stRecord.value, p_nValue, __ATOMIC_RELAXED);
-}
-
-KeyVal* schemeRow(KeyVal** p_ppRows, u32 p_nSchemeSum, u32 p_nScheme)
-{
-    if (!p_ppRows || p_nScheme > p_nSchemeSum)
-        return nullptr;
-    return p_ppRows[p_nScheme];
 }
 
 unsigned long long schemeTimeOfDay(u32 p_nHour, u32 p_nMinute)

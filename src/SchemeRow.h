@@ -12,20 +12,38 @@
 // Records
 
 // The first record of the row with the key, -1 when there is none.
-int findKeyInRow(const KeyVal* p_pRow, u32 p_nCount, u32 p_nKey);
+inline int findKeyInRow(const KeyVal* p_pRow, u32 p_nCount, u32 p_nKey)
+{
+    for (u32 i = 0; i < p_nCount; ++i)
+        if (p_pRow[i].key == p_nKey)
+            return static_cast<int>(i);
+    return -1;
+}
 
 // Sets the value of the first record with the key; false when there is none.
 bool setFirstValue(KeyVal* p_pRow, u32 p_nCount, u32 p_nKey, s32 p_nValue);
 
 // A stored row's value, moved whole: the sensor thread records applied values
 // while host threads read them.
-s32 loadRowValue(const KeyVal& p_stRecord);
-void storeRowValue(KeyVal& p_stRecord, s32 p_nValue);
+inline s32 loadRowValue(const KeyVal& p_stRecord)
+{
+    return __atomic_load_n(&p_stRecord.value, __ATOMIC_RELAXED);
+}
+
+inline void storeRowValue(KeyVal& p_stRecord, s32 p_nValue)
+{
+    __atomic_store_n(&p_stRecord.value, p_nValue, __ATOMIC_RELAXED);
+}
 
 // Row p_nScheme of the store (rows 0 .. p_nSchemeSum, the last the factory
 // row), or null when the store is not allocated (before init, after uinit) or
 // the scheme has no row.
-KeyVal* schemeRow(KeyVal** p_ppRows, u32 p_nSchemeSum, u32 p_nScheme);
+inline KeyVal* schemeRow(KeyVal** p_ppRows, u32 p_nSchemeSum, u32 p_nScheme)
+{
+    if (!p_ppRows || p_nScheme > p_nSchemeSum)
+        return nullptr;
+    return p_ppRows[p_nScheme];
+}
 
 // ---------------------------------------------------------------------------
 // The time window: records 1 to 4 of every row, read by position. flush

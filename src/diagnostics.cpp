@@ -1,6 +1,7 @@
 #include "diagnostics.h"
 
 #include <assert.h>
+#include <limits.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,21 +19,122 @@
 std::atomic<int> g_nDebugLevel(1);
 std::atomic<bool> g_bEnAssert(false);
 
-void updateDebugLevel()
+namespace {
+
+// The sign file holds two short lines ("7\n1\n"); one read of this many
+// bytes takes both, whatever a hand-edited file adds around the numbers.
+enum { SIGN_FILE_READ_SIZE = 64 };
+
+// A line as KTFile::ReadOneLine returns it: up to its "\n", with a "\r"
+// just before that dropped.
+struct SignLine {
+    char* szStart;
+    size_t nLength;
+};
+
+// atoi's value of the text: blanks, a sign and digits, stopping at the first
+// other character, the number as strtol takes it (held at LONG_MIN or
+// LONG_MAX past their range) and then cut to an int. Written out because
+// the C library's own spends as much as the rest of a statement on it.
+int atoiValue(const char* p_szText)
 {
-    if (!pathExists(SENSOR_DEBUG_SIGN_FILE)) {
-        g_nDebugLevel.store(1, std::memory_order_relaxed);
-        g_bEnAssert.store(false, std::memory_order_relaxed);
-        return;
+    const char* p = p_szText;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    const bool bNegative = *p == '-';
+    if (*p == '+' || *p == '-')
+        ++p;
+    const unsigned long nLimit =
+        bNegative ? 0ul - static_cast<unsigned long>(LONG_MIN) : static_cast<unsigned long>(LONG_MAX);
+    unsigned long nMagnitude = 0;
+    bool bOutOfRange = false;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        const unsigned long nDigit = static_cast<unsigned long>(*p - '0');
+        if (nMagnitude > (nLimit - nDigit) / 10)
+            bOutOfRange = true;
+        else
+            nMagnitude = nMagnitude * 10 + nDigit;
     }
+    if (bOutOfRange)
+        return static_cast<int>(bNegative ? LONG_MIN : LONG_MAX);
+    return static_cast<int>(bNegative ? static_cast<long>(0ul - nMagnitude) : static_cast<long>(nMagnitude));
+}
+
+// The value of a line; the line's end is overwritten with its terminator.
+int signLineValue(SignLine p_line, int p_nWhenEmpty)
+{
+    if (p_line.nLength == 0)
+        return p_nWhenEmpty;
+    p_line.szStart[p_line.nLength] = '\0';
+    return atoiValue(p_line.szStart);
+}
+
+// The next line of the bytes read from p_pAt on; false when it may go on
+// past them (the file was longer than the read).
+bool nextSignLine(char*& p_pAt, char* p_pEnd, bool p_bWholeFile, SignLine& p_line)
+{
+    p_line.szStart = p_pAt;
+    char* pNewline = static_cast<char*>(memchr(p_pAt, '\n', static_cast<size_t>(p_pEnd - p_pAt)));
+    if (!pNewline) {
+        p_line.nLength = static_cast<size_t>(p_pEnd - p_pAt);
+        p_pAt = p_pEnd;
+        return p_bWholeFile;
+    }
+    p_line.nLength = static_cast<size_t>(pNewline - p_pAt);
+    if (p_line.nLength > 0 && pNewline[-1] == '\r')
+        --p_line.nLength;
+    p_pAt = pNewline + 1;
+    return true;
+}
+
+void storeSignValues(int p_nLevel, bool p_bAssert)
+{
+    g_nDebugLevel.store(p_nLevel, std::memory_order_relaxed);
+    g_bEnAssert.store(p_bAssert, std::memory_order_relaxed);
+}
+
+// A sign file whose lines do not fit one read: line by line through stdio.
+void readLongSignFile()
+{
     KTFile file;
     if (!file.open(SENSOR_DEBUG_SIGN_FILE, KTFile::modeRead))
         return;  // present but unreadable: the last values stay
     std::string strLevel = KTFile::ReadOneLine(file.getFileHandle());
-    g_nDebugLevel.store(strLevel.empty() ? 1 : atoi(strLevel.c_str()), std::memory_order_relaxed);
     std::string strAssert = KTFile::ReadOneLine(file.getFileHandle());
-    g_bEnAssert.store(!strAssert.empty() && atoi(strAssert.c_str()) != 0, std::memory_order_relaxed);
+    storeSignValues(strLevel.empty() ? 1 : atoi(strLevel.c_str()),
+                    !strAssert.empty() && atoi(strAssert.c_str()) != 0);
     file.close();
+}
+
+}  // namespace
+
+void updateDebugLevel()
+{
+    readDebugSignFile();
+}
+
+// Runs before every statement: a probe, and an open, one read and a close
+// when the file is there; nothing allocated.
+void readDebugSignFile()
+{
+    char szSign[SIGN_FILE_READ_SIZE + 1];
+    const int nRead = KTFile::readHeadIfPresent(SENSOR_DEBUG_SIGN_FILE, szSign, SIGN_FILE_READ_SIZE);
+    if (KTFile::noSuchFile == nRead) {
+        storeSignValues(1, false);
+        return;
+    }
+    if (nRead < 0)
+        return;  // present but unreadable: the last values stay
+    const bool bWholeFile = nRead < SIGN_FILE_READ_SIZE;
+    char* pAt = szSign;
+    char* pEnd = szSign + nRead;
+    SignLine level;
+    SignLine assertSwitch;
+    if (!nextSignLine(pAt, pEnd, bWholeFile, level) || !nextSignLine(pAt, pEnd, bWholeFile, assertSwitch)) {
+        readLongSignFile();
+        return;
+    }
+    storeSignValues(signLineValue(level, 1), signLineValue(assertSwitch, 0) != 0);
 }
 
 namespace {
@@ -121,12 +223,6 @@ void honourAssertSwitch(const char* p_szFile, int p_nLine, const char* p_szSigna
 }
 
 }  // namespace
-
-bool sensorShown(int p_nLevel)
-{
-    updateDebugLevel();
-    return g_nDebugLevel.load(std::memory_order_relaxed) >= p_nLevel;
-}
 
 void sensorStatement(const char* p_szTag, int p_nColour, const char* p_szFile, const char* p_szFunc, int p_nLine,
                      const char* p_szFormat, ...)

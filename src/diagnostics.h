@@ -5,6 +5,8 @@
 // assertion checks. The debug sign file is re-read before every statement,
 // so the level can be changed on a running camera.
 
+#include "sensorcontroller/ISensorController.h"
+
 // Console colour pairs are "\e[0m\e[<n>m"; these are the second numbers.
 enum {
     SENSOR_COLOUR_PLAIN = 0,
@@ -37,10 +39,18 @@ struct SensorOperation {
 };
 #define SENSOR_OPERATION (SensorOperation{__func__, __PRETTY_FUNCTION__})
 
+// updateDebugLevel as the library calls it, straight rather than through
+// the exported name.
+void readDebugSignFile();
+
 // true when a statement of this level is shown now (reads the sign file).
 // The statement macros ask it first, so that a statement that does not
 // print costs its arguments nothing.
-bool sensorShown(int p_nLevel);
+inline bool sensorShown(int p_nLevel)
+{
+    readDebugSignFile();
+    return g_nDebugLevel.load(std::memory_order_relaxed) >= p_nLevel;
+}
 
 // Print a statement that sensorShown has let through.
 void sensorStatement(const char* p_szTag, int p_nColour, const char* p_szFile, const char* p_szFunc, int p_nLine,

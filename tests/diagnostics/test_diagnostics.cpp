@@ -1,6 +1,7 @@
 // The statement forms, levels, colours and the error log, driven through the
 // diagnostics unit itself with a sign file in a fresh root.
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -47,25 +48,63 @@ protected:
 
 TEST_F(DiagnosticsTest, SignFileSetsLevelAndSwitch)
 {
+    const std::string blanks(100, ' ');
     struct Case {
-        const char* content;  // null: no sign file
+        const char* what;
+        std::string content;
+        bool present;
         int level;
         bool assertSwitch;
     } cases[] = {
-        {nullptr, 1, false},  {"4\n", 4, false}, {"6\n1\n", 6, true}, {"7\n0\n", 7, false},
-        {"\n1\n", 1, true},   {"", 1, false},    {"abc\n", 0, false}, {"-1\n1\n", -1, true},
-        {" +7x\n2\n", 7, true}, {"6", 6, false},  {"6\r\n9\r\n", 6, true},
+        {"none", "", false, 1, false},
+        {"level only", "4\n", true, 4, false},
+        {"level and switch", "6\n1\n", true, 6, true},
+        {"switch off", "7\n0\n", true, 7, false},
+        {"empty first line", "\n1\n", true, 1, true},
+        {"empty file", "", true, 1, false},
+        {"letters", "abc\n", true, 0, false},
+        {"minus one", "-1\n1\n", true, -1, true},
+        {"blanks, sign, tail", " +7x\n2\n", true, 7, true},
+        {"no line end", "6", true, 6, false},
+        {"CR LF", "6\r\n9\r\n", true, 6, true},
+        {"a CR alone at the end is no line end", "\r", true, 0, false},
+        {"CR ends only a line that ends", "6\n\r", true, 6, false},
+        {"a zero byte ends the number, not the line", std::string("6\0" "9\n\0" "1\n", 7), true, 6, false},
+        {"a third line is not read", "6\n0\n1\n", true, 6, false},
+        {"first line longer than one read", blanks + "7\n1\n", true, 7, true},
+        {"second line longer than one read", "5\n" + blanks + "3\n", true, 5, true},
+        {"second line ends the file, past one read", "5\n" + blanks + "3", true, 5, true},
+        {"both lines just fit one read", std::string(60, ' ') + "2\n1\n", true, 2, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.content ? c.content : "(none)");
+        SCOPED_TRACE(c.what);
         root.remove("/mnt/mtd/sign/Debug.sign");
-        if (c.content)
+        if (c.present)
             root.writeSignFile(c.content);
         g_nDebugLevel = 99;
         g_bEnAssert = !c.assertSwitch;
         updateDebugLevel();
         EXPECT_EQ(c.level, g_nDebugLevel.load());
         EXPECT_EQ(c.assertSwitch, g_bEnAssert.load());
+    }
+}
+
+// The level is the C library's atoi of the first line, out-of-range numbers
+// and all.
+TEST_F(DiagnosticsTest, SignFileLevelIsAtoiOfTheFirstLine)
+{
+    for (const char* text : {"7", " \t\v\f\r+12x", "-0", "007", "2147483647", "2147483648", "-2147483648",
+                             "-2147483649", "4294967303", "9223372036854775807", "9223372036854775808",
+                             "-9223372036854775808", "-9223372036854775809", "123456789012345678901234567890",
+                             "-123456789012345678901234567890", "+-3", "- 3", "\xa0" "5", "0x10", "   ", "+", "-",
+                             "\x85" "4", "1e3"}) {
+        SCOPED_TRACE(text);
+        root.writeSignFile(std::string(text) + "\n1\n");
+        updateDebugLevel();
+        EXPECT_EQ(atoi(text), g_nDebugLevel.load());
+        root.writeSignFile(std::string("1\n") + text + "\n");
+        updateDebugLevel();
+        EXPECT_EQ(atoi(text) != 0, g_bEnAssert.load());
     }
 }
 

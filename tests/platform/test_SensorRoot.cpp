@@ -2,7 +2,9 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -91,4 +93,93 @@ TEST(SensorRoot, PathExistsOfATextMatchesTheStringForm)
     // A root so long that no path below it fits PATH_MAX: nothing exists there.
     setenv("SENSOR_ROOT", (root.dir() + std::string(PATH_MAX, 'x')).c_str(), 1);
     EXPECT_FALSE(pathExists("/mnt/mtd/here"));
+}
+
+// The root's place in the environment is remembered between calls; every
+// way the environment changes must still be seen at the next call.
+TEST(SensorRoot, TheRootFollowsEveryChangeOfTheEnvironment)
+{
+    platformtest::Root root;
+    const std::string dir = root.dir();
+    static char s_putRoot[] = "SENSOR_ROOT=/put/a";
+    static char s_otherVariable[] = "SENSOR_ROOT_NOT=/x";
+    struct Step {
+        const char* what;
+        void (*change)(const std::string& dir);
+        std::string expected;  // resolvePath("/mnt/x") afterwards
+    } steps[] = {
+        {"set after another variable", [](const std::string& d) {
+             unsetenv("SENSOR_ROOT");
+             setenv("SENSOR_TEST_BEFORE", "1", 1);
+             setenv("SENSOR_ROOT", d.c_str(), 1);
+         },
+         dir + "/mnt/x"},
+        {"another value", [](const std::string& d) { setenv("SENSOR_ROOT", (d + "/b").c_str(), 1); },
+         dir + "/b/mnt/x"},
+        {"the first value again", [](const std::string& d) { setenv("SENSOR_ROOT", d.c_str(), 1); }, dir + "/mnt/x"},
+        {"a variable added after it", [](const std::string&) { setenv("SENSOR_TEST_AFTER", "1", 1); },
+         dir + "/mnt/x"},
+        {"the variable before it removed", [](const std::string&) { unsetenv("SENSOR_TEST_BEFORE"); },
+         dir + "/mnt/x"},
+        {"the variable after it removed", [](const std::string&) { unsetenv("SENSOR_TEST_AFTER"); }, dir + "/mnt/x"},
+        {"unset", [](const std::string&) { unsetenv("SENSOR_ROOT"); }, "/mnt/x"},
+        {"a name it starts", [](const std::string&) { putenv(s_otherVariable); }, "/mnt/x"},
+        {"set again while unset", [](const std::string& d) { setenv("SENSOR_ROOT", d.c_str(), 1); },
+         dir + "/mnt/x"},
+        {"empty", [](const std::string&) { setenv("SENSOR_ROOT", "", 1); }, "/mnt/x"},
+        {"put", [](const std::string&) { putenv(s_putRoot); }, "/put/a/mnt/x"},
+        {"the put text edited in place", [](const std::string&) { s_putRoot[sizeof(s_putRoot) - 2] = 'b'; },
+         "/put/b/mnt/x"},
+        {"unset after put", [](const std::string&) {
+             unsetenv("SENSOR_ROOT");
+             setenv("SENSOR_TEST_MIDDLE", "1", 1);
+             setenv("SENSOR_TEST_LAST", "1", 1);
+         },
+         "/mnt/x"},
+        // The same count of entries, the same last one (setenv hands out the
+        // same text for the same value): only the middle changed.
+        {"added between entries that stayed", [](const std::string& d) {
+             unsetenv("SENSOR_TEST_MIDDLE");
+             unsetenv("SENSOR_TEST_LAST");
+             setenv("SENSOR_ROOT", d.c_str(), 1);
+             setenv("SENSOR_TEST_LAST", "1", 1);
+         },
+         dir + "/mnt/x"},
+        {"unset once more", [](const std::string&) {
+             unsetenv("SENSOR_ROOT");
+             unsetenv("SENSOR_TEST_LAST");
+         },
+         "/mnt/x"},
+        {"added after others were removed", [](const std::string& d) {
+             unsetenv("SENSOR_ROOT_NOT");
+             setenv("SENSOR_ROOT", d.c_str(), 1);
+         },
+         dir + "/mnt/x"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(dir);
+        EXPECT_EQ(step.expected, resolvePath("/mnt/x"));
+        EXPECT_EQ(step.expected, resolvePath("/mnt/x"));  // the remembered place, asked again
+    }
+}
+
+// Each thread remembers the root's place for itself; a change made on one
+// thread is seen by the next call on another that looked before.
+TEST(SensorRoot, AThreadSeesAChangeMadeOnAnother)
+{
+    platformtest::Root root;
+    std::promise<std::string> before;
+    std::promise<void> changed;
+    std::string after;
+    std::thread worker([&] {
+        before.set_value(resolvePath("/mnt/x"));
+        changed.get_future().wait();
+        after = resolvePath("/mnt/x");
+    });
+    EXPECT_EQ(root.dir() + "/mnt/x", before.get_future().get());
+    unsetenv("SENSOR_ROOT");
+    changed.set_value();
+    worker.join();
+    EXPECT_EQ("/mnt/x", after);
 }
