@@ -513,8 +513,10 @@ void addSchemeOperations()
     Operation op = onBox("flush-changed", "flush, row changed");
     op.prepare = [flip](Camera& c) { c.controller().setParameter(KEY_BRIGHTNESS, 60 + (++*flip & 1), true); };
     op.run = [](Camera& c) { c.controller().flush(); };
+    // The file is read and compared first: a row it already holds is not written.
     op.product = [](Camera& c, int) {
         static const std::string s_bytes = readText(c.root().path(c.schemeFile(0)));
+        fileHolds(c.root().path(c.schemeFile(0)), s_bytes);
         replaceFile(c.root().path("/mnt/mtd/code/config_file/floor.cfg"), s_bytes);
     };
     ops.push_back(op);

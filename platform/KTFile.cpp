@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,9 +36,24 @@ bool syncFolder(const std::string& p_strFolder)
     return synced;
 }
 
+// One write(2) for all of it, unless the kernel takes less.
+bool writeAll(int p_nFd, const void* p_pData, size_t p_nCount)
+{
+    const unsigned char* data = static_cast<const unsigned char*>(p_pData);
+    size_t put = 0;
+    while (put < p_nCount) {
+        const ssize_t n = ::write(p_nFd, data + put, p_nCount - put);
+        if (n > 0)
+            put += static_cast<size_t>(n);
+        else if (n == 0 || errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-KTFile::KTFile() : m_pFile(nullptr), m_nMode(0), m_bFailed(false) {}
+KTFile::KTFile() : m_pFile(nullptr), m_nFd(-1), m_nMode(0), m_bFailed(false), m_nGathered(0) {}
 
 KTFile::~KTFile()
 {
@@ -46,7 +62,7 @@ KTFile::~KTFile()
 
 bool KTFile::open(const std::string& p_strPath, int p_nMode)
 {
-    if (m_pFile || p_strPath.empty() || !powercut::machineOn())
+    if (m_nFd >= 0 || p_strPath.empty() || !powercut::machineOn())
         return false;
     const bool wantRead = (p_nMode & modeRead) != 0;
     const bool wantWrite = (p_nMode & modeWrite) != 0;
@@ -60,58 +76,36 @@ bool KTFile::open(const std::string& p_strPath, int p_nMode)
         return false;
 
     const std::string path = resolvePath(p_strPath);
-    std::string target = path;
+    std::string target = replace ? path + ".tmp" : path;
     int flags = O_CLOEXEC;
-    const char* stdioMode = "rb";
     if (!wantWrite) {
         flags |= O_RDONLY;
     } else {
         flags |= (wantRead ? O_RDWR : O_WRONLY) | O_CREAT;
-        if (replace) {
-            target = path + ".tmp";
+        if (replace || truncate)
             flags |= O_TRUNC;
-        } else if (truncate) {
-            flags |= O_TRUNC;
-        }
-        if (append) {
+        if (append)
             flags |= O_APPEND;
-            stdioMode = wantRead ? "a+b" : "ab";
-        } else {
-            // fdopen never truncates: O_TRUNC above decided that.
-            stdioMode = wantRead ? "r+b" : "wb";
-        }
     }
 
     if (wantWrite && !powercut::openingForWrite(this, target, (flags & O_TRUNC) != 0, append))
         return false;
+    // A replacement is made as a new file is, mode 0644 less the umask: keeping
+    // a mode changed by hand would cost a stat and an fchmod at every save.
     const int fd = ::open(target.c_str(), flags, 0644);
     if (fd < 0) {
         powercut::closed(this);
         return false;
     }
     // A folder opens for reading on Linux but is no byte file: refuse it here
-    // rather than fail later at the first read.
+    // rather than fail later at the first read. (Opened for writing, a folder
+    // fails by itself.)
     struct stat opened;
-    if (fstat(fd, &opened) != 0 || S_ISDIR(opened.st_mode)) {
+    if (!wantWrite && (fstat(fd, &opened) != 0 || S_ISDIR(opened.st_mode))) {
         ::close(fd);
         return false;
     }
-    if (replace) {
-        struct stat old;
-        if (stat(path.c_str(), &old) == 0)
-            fchmod(fd, old.st_mode & 07777);
-    }
-    FILE* file = fdopen(fd, stdioMode);
-    if (!file) {
-        ::close(fd);
-        if (replace) {
-            powercut::unlinking(target);
-            unlink(target.c_str());
-        }
-        powercut::closed(this);
-        return false;
-    }
-    m_pFile = file;
+    m_nFd = fd;
     m_nMode = p_nMode;
     m_bFailed = false;
     m_strPath = path;
@@ -121,37 +115,52 @@ bool KTFile::open(const std::string& p_strPath, int p_nMode)
 
 bool KTFile::isOpen() const
 {
-    return m_pFile != nullptr;
+    return m_nFd >= 0;
 }
 
 int KTFile::read(void* p_pBuf, u32 p_nCount)
 {
-    if (!m_pFile || (!p_pBuf && p_nCount > 0))
+    if (m_nFd < 0 || (!p_pBuf && p_nCount > 0))
+        return -1;
+    // What was written before comes before what is read.
+    if (!writeGathered())
         return -1;
     const size_t wanted = p_nCount > static_cast<u32>(INT_MAX) ? static_cast<size_t>(INT_MAX)
                                                                : static_cast<size_t>(p_nCount);
     unsigned char* out = static_cast<unsigned char*>(p_pBuf);
     size_t got = 0;
     while (got < wanted) {
-        const size_t n = fread(out + got, 1, wanted - got, m_pFile);
-        got += n;
-        if (n == 0) {
-            if (ferror(m_pFile)) {
-                if (errno == EINTR) {
-                    clearerr(m_pFile);
-                    continue;
-                }
-                return -1;
+        if (m_pFile) {
+            // Once the stream is handed out, its buffer holds what comes next.
+            const size_t n = fread(out + got, 1, wanted - got, m_pFile);
+            got += n;
+            if (n > 0)
+                continue;
+            if (ferror(m_pFile) && errno == EINTR) {
+                clearerr(m_pFile);
+                continue;
             }
+            if (ferror(m_pFile))
+                return -1;
             break;
         }
+        const ssize_t n = ::read(m_nFd, out + got, wanted - got);
+        if (n > 0) {
+            got += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        break;
     }
     return static_cast<int>(got);
 }
 
 int KTFile::write(const void* p_pBuf, u32 p_nCount)
 {
-    if (!m_pFile)
+    if (m_nFd < 0)
         return -1;
     if ((!p_pBuf && p_nCount > 0) || p_nCount > static_cast<u32>(INT_MAX)) {
         m_bFailed = true;
@@ -159,34 +168,69 @@ int KTFile::write(const void* p_pBuf, u32 p_nCount)
     }
     if (p_nCount == 0)
         return 0;
-    if (!powercut::writing(this, p_pBuf, p_nCount)) {
+    if ((m_nMode & modeWrite) == 0 || !powercut::writing(this, p_pBuf, p_nCount)) {
         m_bFailed = true;
         return -1;
     }
-    const size_t n = fwrite(p_pBuf, 1, p_nCount, m_pFile);
-    if (n != p_nCount) {
+    if (m_pFile) {
+        if (fwrite(p_pBuf, 1, p_nCount, m_pFile) != p_nCount) {
+            m_bFailed = true;
+            return -1;
+        }
+        return static_cast<int>(p_nCount);
+    }
+    // Gathered while it fits, as a stream's buffer would gather it: a small
+    // file reaches the device in one write at close, and a full device is
+    // found there too. What does not fit goes straight to the file.
+    if (m_nGathered + p_nCount <= sizeof(m_abyGathered)) {
+        memcpy(m_abyGathered + m_nGathered, p_pBuf, p_nCount);
+        m_nGathered += p_nCount;
+        return static_cast<int>(p_nCount);
+    }
+    if (!writeGathered() || !writeAll(m_nFd, p_pBuf, p_nCount)) {
         // Part of the data is lost: the file as a whole is now wrong.
         m_bFailed = true;
         return -1;
     }
-    return static_cast<int>(n);
+    return static_cast<int>(p_nCount);
+}
+
+bool KTFile::writeGathered()
+{
+    const u32 nGathered = m_nGathered;
+    m_nGathered = 0;
+    if (nGathered > 0 && !writeAll(m_nFd, m_abyGathered, nGathered)) {
+        m_bFailed = true;
+        return false;
+    }
+    return true;
 }
 
 INT64 KTFile::getLength()
 {
-    if (!m_pFile)
+    if (m_nFd < 0)
         return -1;
-    // Data still in the stdio buffer belongs to the length the caller expects.
-    if ((m_nMode & modeWrite) != 0 && fflush(m_pFile) != 0)
+    // Data still gathered or in the stream's buffer belongs to the length the caller expects.
+    writeGathered();
+    if (m_pFile && (m_nMode & modeWrite) != 0 && fflush(m_pFile) != 0)
         m_bFailed = true;
     struct stat info;
-    if (fstat(fileno(m_pFile), &info) != 0)
+    if (fstat(m_nFd, &info) != 0)
         return -1;
     return static_cast<INT64>(info.st_size);
 }
 
 FILE* KTFile::getFileHandle()
 {
+    if (!m_pFile && m_nFd >= 0 && writeGathered()) {
+        const bool wantRead = (m_nMode & modeRead) != 0;
+        const char* stdioMode = "rb";
+        if ((m_nMode & modeWrite) != 0 && (m_nMode & modeAppend) != 0)
+            stdioMode = wantRead ? "a+b" : "ab";
+        else if ((m_nMode & modeWrite) != 0)
+            stdioMode = wantRead ? "r+b" : "wb";  // fdopen never truncates
+        m_pFile = fdopen(m_nFd, stdioMode);
+    }
     return m_pFile;
 }
 
@@ -209,24 +253,24 @@ std::string KTFile::ReadOneLine(FILE* p_pHandle)
 
 bool KTFile::close()
 {
-    if (!m_pFile)
+    if (m_nFd < 0)
         return true;
+    const bool bGatheredWritten = writeGathered();
+    const int fd = m_nFd;
     FILE* file = m_pFile;
+    m_nFd = -1;
     m_pFile = nullptr;
-    bool ok = !m_bFailed;
-    if (m_strTmpPath.empty()) {
-        if (fflush(file) != 0)
-            ok = false;
-        if (fclose(file) != 0)
-            ok = false;
-    } else {
+    bool ok = !m_bFailed && bGatheredWritten;
+    if (file && fflush(file) != 0)
+        ok = false;
+    if (!m_strTmpPath.empty()) {
         // The old file is replaced only by a complete copy that reached the device.
-        if (ok && fflush(file) != 0)
+        if (ok && (!powercut::syncing(this) || fsync(fd) != 0))
             ok = false;
-        if (ok && (!powercut::syncing(this) || fsync(fileno(file)) != 0))
-            ok = false;
-        if (fclose(file) != 0)
-            ok = false;
+    }
+    if ((file ? fclose(file) : ::close(fd)) != 0)
+        ok = false;
+    if (!m_strTmpPath.empty()) {
         if (ok && (!powercut::renaming(m_strTmpPath, m_strPath) ||
                    rename(m_strTmpPath.c_str(), m_strPath.c_str()) != 0))
             ok = false;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "SchemeRow.h"
+#include "SensorFile.h"
 #include "SensorPaths.h"
 #include "diagnostics.h"
 #include "sensorcontroller/ISensorController.h"
@@ -89,5 +90,9 @@ int ISensorController::flush()
         return nRet;
     KeyVal* pRow = schemeRow(m_ppUserKeyVal, m_stSysConf.nSchemeSum, static_cast<u32>(m_nCurScheme));
     char szFileName[SENSOR_FILE_NAME_SIZE] = {0};
-    return keyValToFile(schemeFileName(szFileName, m_nCameraID, m_nCurScheme), pRow, m_nKeyValSum);
+    schemeFileName(szFileName, m_nCameraID, m_nCurScheme);
+    // A row the file already holds is not written again: no flash wear, no wait for the device.
+    if (fileHoldsRecords(szFileName, pRow, m_nKeyValSum))
+        return KTS_SUCCESS;
+    return keyValToFile(szFileName, pRow, m_nKeyValSum);
 }

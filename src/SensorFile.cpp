@@ -12,6 +12,7 @@
 #include "SensorFile.h"
 #include "SensorPaths.h"
 #include "diagnostics.h"
+#include "keycmd_table.h"
 #include "sensorcontroller/ISensorController.h"
 #include "sensorcontroller/platform/KTFile.h"
 
@@ -21,8 +22,12 @@ namespace {
 enum { KEYVAL_FILE_RECORD_SIZE = 8, VERSION_FILE_SIZE = 4 };
 static_assert(KEYVAL_FILE_RECORD_SIZE == sizeof(KeyVal), "a file record is as long as a KeyVal");
 
-// Records are moved through a fixed buffer of this many records at a time.
-enum { KEYVAL_CHUNK_RECORDS = 64, KEYVAL_CHUNK_BYTES = KEYVAL_CHUNK_RECORDS * KEYVAL_FILE_RECORD_SIZE };
+// Records are moved through a fixed buffer of this many records at a time:
+// as many as a row can hold, so that a row moves in one read or one write.
+enum {
+    KEYVAL_CHUNK_RECORDS = KEY_CMD_MAP_CAPACITY,
+    KEYVAL_CHUNK_BYTES = KEYVAL_CHUNK_RECORDS * KEYVAL_FILE_RECORD_SIZE
+};
 
 const int REPLACE_MODE = KTFile::modeWrite | KTFile::modeTruncate | KTFile::modeReplace;
 
@@ -38,6 +43,15 @@ u32 getLE32(const unsigned char* p_pBytes)
 {
     return static_cast<u32>(p_pBytes[0]) | (static_cast<u32>(p_pBytes[1]) << 8) |
            (static_cast<u32>(p_pBytes[2]) << 16) | (static_cast<u32>(p_pBytes[3]) << 24);
+}
+
+void encodeRecords(const KeyVal* p_pKeyVal, u32 p_nCount, unsigned char* p_pBytes)
+{
+    for (u32 i = 0; i < p_nCount; ++i) {
+        unsigned char* pRecord = p_pBytes + i * KEYVAL_FILE_RECORD_SIZE;
+        putLE32(pRecord, p_pKeyVal[i].key);
+        putLE32(pRecord + 4, static_cast<u32>(p_pKeyVal[i].value));
+    }
 }
 
 // A length that one read or write of the platform can carry and report.
@@ -160,11 +174,7 @@ int keyValToFile(char* file_name, KeyVal* p_pKeyVal, u32 p_nKeyValSum)
         u32 nCount = p_nKeyValSum - nRecordsWritten;
         if (nCount > KEYVAL_CHUNK_RECORDS)
             nCount = KEYVAL_CHUNK_RECORDS;
-        for (u32 i = 0; i < nCount; ++i) {
-            unsigned char* pRecord = abyChunk + i * KEYVAL_FILE_RECORD_SIZE;
-            putLE32(pRecord, p_pKeyVal[nRecordsWritten + i].key);
-            putLE32(pRecord + 4, static_cast<u32>(p_pKeyVal[nRecordsWritten + i].value));
-        }
+        encodeRecords(p_pKeyVal + nRecordsWritten, nCount, abyChunk);
         const u32 nBytes = nCount * KEYVAL_FILE_RECORD_SIZE;
         int nPut = file.write(abyChunk, nBytes);
         if (nPut > 0)
@@ -184,6 +194,19 @@ int keyValToFile(char* file_name, KeyVal* p_pKeyVal, u32 p_nKeyValSum)
         SENSOR_CHECK_TEXT(bCommitted, "file.close()", "file_name(%s)\n", file_name);
     // The file was replaced only when all three steps held.
     return bOpened && bWritten && bCommitted ? KTS_SUCCESS : -1;
+}
+
+bool fileHoldsRecords(const char* p_szFileName, const KeyVal* p_pKeyVal, u32 p_nKeyValSum)
+{
+    if (p_nKeyValSum > KEYVAL_CHUNK_RECORDS)
+        return false;
+    unsigned char abyRecords[KEYVAL_CHUNK_BYTES];
+    encodeRecords(p_pKeyVal, p_nKeyValSum, abyRecords);
+    // One byte of room more than the records tells a longer file in the same read.
+    unsigned char abyFile[KEYVAL_CHUNK_BYTES + 1];
+    const u32 nBytes = p_nKeyValSum * KEYVAL_FILE_RECORD_SIZE;
+    return static_cast<int>(nBytes) == KTFile::readHead(p_szFileName, abyFile, nBytes + 1) &&
+           0 == memcmp(abyFile, abyRecords, nBytes);
 }
 
 int getVersion(u32* version)

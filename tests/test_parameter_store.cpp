@@ -1,5 +1,7 @@
 // The parameter store: rows read and written by key, the unchanged test, the
 // time-window check and flush of the current scheme to its file.
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -221,6 +223,43 @@ TEST_F(ParameterStore, FlushWritesTheCurrentRowAsLittleEndianRecords)
         8 * kRecords);
     EXPECT_EQ(expected, root.read("/mnt/mtd/code/config_file/sensor0.cfg"));
     EXPECT_FALSE(root.exists("/mnt/mtd/code/config_file/sensor1.cfg"));
+}
+
+// A file that already holds the row's bytes is not written again (the same
+// file stays, not a replacement); one that differs in any way is replaced.
+TEST_F(ParameterStore, FlushLeavesAFileThatHoldsTheRowAlone)
+{
+    makeConfigDir();
+    access.setSchemes(0, -1);
+    const std::string file = "/mnt/mtd/code/config_file/sensor0.cfg";
+    ASSERT_EQ(0, controller.flush());
+    const std::string row = root.read(file);
+    auto inode = [&] {
+        struct stat info;
+        return stat(root.path(file).c_str(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    struct Case {
+        const char* what;
+        std::string content;  // what the file holds before the flush
+        bool replaced;
+    } cases[] = {
+        {"the row", row, false},
+        {"one value differs", row.substr(0, row.size() - 1) + "\x7f", true},
+        {"a byte more", row + "x", true},
+        {"a record short", row.substr(0, row.size() - 8), true},
+        {"empty", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        root.write(file, c.content);
+        const ino_t before = inode();
+        EXPECT_EQ(0, controller.flush());
+        EXPECT_EQ(row, root.read(file));
+        EXPECT_EQ(c.replaced, inode() != before);
+    }
+    root.remove(file);
+    EXPECT_EQ(0, controller.flush());
+    EXPECT_EQ(row, root.read(file));
 }
 
 TEST_F(ParameterStore, FlushNamesTheFileByChannelAndScheme)

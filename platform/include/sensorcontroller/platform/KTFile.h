@@ -34,7 +34,8 @@ public:
     int write(const void* p_pBuf, u32 p_nCount);
     // The open file's length in bytes; -1 when no file is open.
     INT64 getLength();
-    // The stdio stream of the open file, null when none is open.
+    // The stdio stream of the open file, null when none is open. Made at the
+    // first call; from then on read and write go through it too.
     FILE* getFileHandle();
     // One line without its end ("\n" or "\r\n"); empty at the end of the file
     // or for a null handle.
@@ -54,11 +55,20 @@ public:
     bool close();
 
 private:
-    FILE* m_pFile;
+    // The gathered bytes to the file; false (and the file failed) when they
+    // could not all be written.
+    bool writeGathered();
+
+    FILE* m_pFile;  // made by getFileHandle; until then the descriptor is read and written directly
+    int m_nFd;
     int m_nMode;
     bool m_bFailed;
     std::string m_strPath;
     std::string m_strTmpPath;
+    // Written bytes not yet handed to the kernel, as much as a stream's
+    // buffer holds (one block of the file systems the camera uses).
+    u32 m_nGathered;
+    unsigned char m_abyGathered[4096];
 };
 
 #endif
