@@ -5,7 +5,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <tinyxml.h>
 
@@ -69,10 +71,97 @@ bool itemAllowed(const ia_dynamic_params_attr_st& p_stRange, int p_nIndex)
     return false;
 }
 
+// The elements that the fitting of one style works on, found in one walk of
+// the tree: for each id it asks for, the elements with that id in document
+// order, not those inside an element of the same id, exactly as
+// forEachMatch finds them. The fitting's steps then visit only these
+// instead of walking the whole tree (and reading every element's id) again
+// for every command.
+class StyleIndex {
+public:
+    StyleIndex(TiXmlElement* p_pRoot, const int* p_pnIds, size_t p_nIdCount)
+        : m_pnIds(p_pnIds), m_nIdCount(p_nIdCount)
+    {
+        std::vector<int> vecAncestorIds;
+        collect(p_pRoot, vecAncestorIds);
+    }
+
+    // As forEachMatch: the visitor returns nonzero to end the visit with that result.
+    template <typename Visitor>
+    int forEachMatch(int p_nCmd, Visitor& p_visit)
+    {
+        for (const Entry& stEntry : m_vecEntries) {
+            if (stEntry.pElement && stEntry.nId == p_nCmd) {
+                int nResult = p_visit(stEntry.pElement);
+                if (0 != nResult)
+                    return nResult;
+            }
+        }
+        return 0;
+    }
+
+    // The element and all below it are about to leave the tree.
+    void forget(TiXmlElement* p_pElement)
+    {
+        for (Entry& stEntry : m_vecEntries)
+            if (stEntry.pElement && isWithin(stEntry.pElement, p_pElement))
+                stEntry.pElement = nullptr;
+    }
+
+private:
+    struct Entry {
+        int nId;
+        TiXmlElement* pElement;  // null once removed from the tree
+    };
+
+    bool wanted(int p_nId) const
+    {
+        for (size_t i = 0; i < m_nIdCount; ++i)
+            if (m_pnIds[i] == p_nId)
+                return true;
+        return false;
+    }
+
+    static bool isWithin(const TiXmlNode* p_pNode, const TiXmlNode* p_pAncestor)
+    {
+        for (; p_pNode; p_pNode = p_pNode->Parent())
+            if (p_pNode == p_pAncestor)
+                return true;
+        return false;
+    }
+
+    void collect(TiXmlElement* p_pElement, std::vector<int>& p_vecAncestorIds)
+    {
+        if (!p_pElement)
+            return;
+        const char* szId = p_pElement->Attribute("id");
+        bool bOpensMatch = false;
+        if (szId) {
+            const int nId = atoi(szId);
+            // Inside an element of the same id a walk for that id never looks.
+            if (wanted(nId) &&
+                std::find(p_vecAncestorIds.begin(), p_vecAncestorIds.end(), nId) == p_vecAncestorIds.end()) {
+                m_vecEntries.push_back(Entry{nId, p_pElement});
+                p_vecAncestorIds.push_back(nId);
+                bOpensMatch = true;
+            }
+        }
+        for (TiXmlElement* pChild = p_pElement->FirstChildElement(); pChild; pChild = pChild->NextSiblingElement())
+            collect(pChild, p_vecAncestorIds);
+        if (bOpensMatch)
+            p_vecAncestorIds.pop_back();
+    }
+
+    const int* m_pnIds;
+    size_t m_nIdCount;
+    std::vector<Entry> m_vecEntries;
+};
+
 struct FitToRange {
     SensorOperation op;
     int nCmd;
     const ia_dynamic_params_attr_st& stRange;
+    StyleIndex* pIndex;  // told of every item removed; null when walking
 
     int operator()(TiXmlElement* p_pElement) const
     {
@@ -87,11 +176,18 @@ struct FitToRange {
             if (itemAllowed(stRange, atoi(szIndex)))
                 continue;
             SENSOR_DBG_IN(op, "_________________delete comboitem(%s)__________________\n", szIndex);
+            if (pIndex)
+                pIndex->forget(pItem);
             p_pElement->RemoveChild(pItem);
         }
         return 0;
     }
 };
+
+// The fitting's statements name doDnaStyle, the exported step whose work
+// they report, whether its elements were found by a walk or in the index.
+const SensorOperation DNA_FIT_OPERATION = {"doDnaStyle",
+                                           "int doDnaStyle(TiXmlElement*, int, const ia_dynamic_params_attr_st*)"};
 
 struct ReadValue {
     int& nValue;
@@ -124,10 +220,11 @@ struct SetEnableList {
 
 // For the keys whose style value wins: the style's value becomes the
 // default when the processor lists it among the allowed values.
-void preferStyleValue(TiXmlElement* p_pRoot, int p_nIndex, int p_nCmd, ia_dynamic_params_attr_st& dnaParamList)
+void preferStyleValue(StyleIndex& p_index, int p_nIndex, int p_nCmd, ia_dynamic_params_attr_st& dnaParamList)
 {
     int nVal = 0;
-    getDnaValbyCmdId(p_pRoot, p_nCmd, nVal);
+    ReadValue read = {nVal};
+    p_index.forEachMatch(p_nCmd, read);
     if (DNA_TAKE_PROCESSOR_DEFAULT == nVal)
         return;
     u32 nItems = rangeItemCount(dnaParamList);
@@ -142,12 +239,15 @@ void preferStyleValue(TiXmlElement* p_pRoot, int p_nIndex, int p_nCmd, ia_dynami
 }
 
 // Removes the last element with id p_nCmd, if there is one.
-void removePlaceholder(TiXmlElement* p_pRoot, int p_nCmd)
+void removePlaceholder(StyleIndex& p_index, TiXmlElement* p_pRoot, int p_nCmd)
 {
     TiXmlElement* pNode = NULL;
-    getNodebyCmdId(p_pRoot, p_nCmd, pNode);
-    if (pNode)
-        DeleteNode(p_pRoot, pNode);
+    FindNode find = {pNode};
+    p_index.forEachMatch(p_nCmd, find);
+    if (!pNode)
+        return;
+    p_index.forget(pNode);
+    DeleteNode(p_pRoot, pNode);
 }
 
 }  // namespace
@@ -167,6 +267,14 @@ int getDnaStyle(int p_channelID, const char* szStyle, std::string& out, bool p_b
 
     SENSOR_DBG("dnaCmdList.cmd_cnt(%d)\n", static_cast<int>(dnaCmdList.cmd_cnt));
     const u32 nCmdCount = dynamicCmdCount(SENSOR_OPERATION, dnaCmdList);
+
+    // Every id the fitting asks for: the processor's commands and the two placeholders.
+    int anIds[IA_DNA_CMD_MAX + 2];
+    for (u32 i = 0; i < nCmdCount; ++i)
+        anIds[i] = static_cast<int>(dnaCmdList.cmd_list[i]);
+    anIds[nCmdCount] = KEY_EMPTY1;
+    anIds[nCmdCount + 1] = KEY_EMPTY2;
+    StyleIndex index(objStyleXmlDoc.RootElement(), anIds, nCmdCount + 2);
 
     for (u32 i = 0; i < nCmdCount; ++i) {
         int cmd = static_cast<int>(dnaCmdList.cmd_list[i]);
@@ -188,15 +296,19 @@ int getDnaStyle(int p_channelID, const char* szStyle, std::string& out, bool p_b
         SENSOR_CHECK(dnaParamList.items_cnt <= IA_DNA_ITEM_MAX, "dnaParamList.items_cnt(%u)\n", dnaParamList.items_cnt);
 
         if (tableHolds(s_anStyleValueWins, cmd))
-            preferStyleValue(objStyleXmlDoc.RootElement(), static_cast<int>(i), cmd, dnaParamList);
+            preferStyleValue(index, static_cast<int>(i), cmd, dnaParamList);
 
-        SENSOR_CHECK_BARE(KTS_SUCCESS == doDnaStyle(objStyleXmlDoc.RootElement(), dnaCmdList.cmd_list[i], &dnaParamList));
+        // doDnaStyle's work, on the indexed elements.
+        FitToRange fit = {DNA_FIT_OPERATION, cmd, dnaParamList, &index};
+        SENSOR_CHECK_TEXT_BARE(KTS_SUCCESS == index.forEachMatch(cmd, fit),
+                               "KTS_SUCCESS == doDnaStyle(objStyleXmlDoc.RootElement(), dnaCmdList.cmd_list[i], "
+                               "&dnaParamList)");
     }
 
     if (p_bShowWDRFalg)
-        removePlaceholder(objStyleXmlDoc.RootElement(), KEY_EMPTY1);
+        removePlaceholder(index, objStyleXmlDoc.RootElement(), KEY_EMPTY1);
     if (g_bShoWBeawayFalg.load())
-        removePlaceholder(objStyleXmlDoc.RootElement(), KEY_EMPTY2);
+        removePlaceholder(index, objStyleXmlDoc.RootElement(), KEY_EMPTY2);
 
     TiXmlPrinter printer;
     objStyleXmlDoc.Accept(&printer);
@@ -210,7 +322,7 @@ int doDnaStyle(TiXmlElement* element, int cmd, const ia_dynamic_params_attr_st* 
         return 0;
     if (!range)
         return -1;
-    FitToRange fit = {SENSOR_OPERATION, cmd, *range};
+    FitToRange fit = {SENSOR_OPERATION, cmd, *range, nullptr};
     return forEachMatch(element, cmd, fit);
 }
 

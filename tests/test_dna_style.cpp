@@ -99,6 +99,35 @@ TEST_F(DnaStyle, FitsValueAndRemovesItemsTheProcessorDoesNotAllow)
     EXPECT_EQ("doDnaStyle", sensortest::headerFunction(out.output, "_________________delete comboitem(2)"));
 }
 
+// Each step of the fitting sees the tree as the steps before it left it: an
+// element inside one of the same id is never fitted, and what an earlier
+// step removed is gone for the later ones.
+TEST_F(DnaStyle, EachStepSeesTheTreeAsTheStepsBeforeLeftIt)
+{
+    root.setDebugLevel(6);
+    offer({16, 66});
+    ASSERT_TRUE(sim::setRange(0, 16, 0, {0}));
+    ASSERT_TRUE(sim::setRange(0, 66, 4, {4}));
+    // Item 1 of command 16 carries command 66's id; it goes before 66 is fitted.
+    const std::string removedItem = "<param id=\"16\" value=\"1\"><item index=\"0\"/>"
+                                    "<item index=\"1\" id=\"66\" value=\"9\"><item index=\"4\"/></item></param>";
+    DnaResult out = dna(style(removedItem + combo(66, 9, {4})));
+    EXPECT_EQ(1, countOf(out.output, "_________________cmd(66) default(4)__________________\n"));
+    EXPECT_EQ((std::vector<std::string>{"4"}), valuesOf(out.style, 66));
+
+    const std::string nested = "<param id=\"16\" value=\"1\"><item index=\"0\"/>" + combo(16, 7, {0, 3}) + "</param>";
+    out = dna(style(nested));
+    EXPECT_EQ(1, countOf(out.output, "_________________cmd(16) default(0)__________________\n"));
+    EXPECT_EQ((std::vector<std::string>{"0", "7"}), valuesOf(out.style, 16));
+
+    // The second placeholder stood inside the first and went with it.
+    offer({});
+    g_bShoWBeawayFalg.store(true);
+    out = dna(style("<param id=\"10\" value=\"0\"><param id=\"11\" value=\"0\"/></param>" + combo(34, 50, {})),
+              true);
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{34, 50}}), sensortest::settingPairs(out.style));
+}
+
 TEST_F(DnaStyle, StyleValueWinsForShutterAndNearLimitWhenAllowed)
 {
     struct Case {

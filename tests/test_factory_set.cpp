@@ -121,10 +121,30 @@ TEST_F(FactorySet, StyleThatDoesNotParseGivesNoRows)
 TEST_F(FactorySet, TheStyleEndsAtItsTerminatorEvenInsideACharacter)
 {
     ASSERT_TRUE(sim::setDynamicCmdList(0, {}));
-    const char text[] = "<s><p id=\"1\" value=\"1\"/>\xec\0x<p id=\"34\" value=\"7\"/></s>";
-    FactoryResult out = factory(std::string(text, sizeof(text) - 1));
-    EXPECT_EQ(Rows{}, out.rows);
-    EXPECT_EQ(1, countOf(out.output, "objStyleXmlDoc.LoadMem(szStyle, TIXML_ENCODING_UTF8)   ~~~Assertion failed."));
+    // Each character starts in one of the last three bytes and reaches past
+    // the terminator; the bytes behind it are laid out so that the parser's
+    // step would land on the setting there.
+    struct Case {
+        const char* what;
+        std::string tail;    // the last bytes before the terminator
+        std::string filler;  // the bytes between the terminator and the setting behind it
+    } cases[] = {
+        {"three bytes, one left", "\xec", "x"},
+        {"four bytes, one left", "\xf0", "xy"},
+        {"four bytes, two left", "\xf0" "a", "x"},
+        {"four bytes, three left", "\xf0" "ab", ""},
+        {"three bytes, two left", "\xe0" "a", ""},
+        {"two bytes, one left", "\xc2", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = "<s><p id=\"1\" value=\"1\"/>" + c.tail + std::string(1, '\0') + c.filler +
+                                 "<p id=\"34\" value=\"7\"/></s>";
+        FactoryResult out = factory(text);
+        EXPECT_EQ(Rows{}, out.rows);
+        EXPECT_EQ(1,
+                  countOf(out.output, "objStyleXmlDoc.LoadMem(szStyle, TIXML_ENCODING_UTF8)   ~~~Assertion failed."));
+    }
 }
 
 TEST_F(FactorySet, FullArrayStopsTheWalkAndIsReported)
