@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SchemeRow.h"
+#include "SensorFile.h"
 #include "SensorPaths.h"
 #include "TableLookup.h"
 #include "diagnostics.h"
@@ -98,8 +99,12 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
     m_nFlags.fetch_or(initialising_flag);
     m_nFlags.fetch_and(~static_cast<u32>(initialised_flag));
 
-    SENSOR_CHECK_BARE(KTS_SUCCESS == initSysConf(m_nCameraID,p_objModuleConfigure, &m_stSysConf));
-    allocateRows(op);
+    // The merged style stays parsed for the factory set: the style is parsed once.
+    MergedStyle stMergedStyle;
+    SENSOR_CHECK_TEXT_BARE(KTS_SUCCESS == initSysConfKeeping(m_nCameraID, p_objModuleConfigure, &m_stSysConf,
+                                                             &stMergedStyle),
+                           "KTS_SUCCESS == initSysConf(m_nCameraID,p_objModuleConfigure, &m_stSysConf)");
+    allocateRows(op, stMergedStyle);
     discardFilesOfAnotherLayout(op);
 
     MachineInfo objMachineInfo;
@@ -132,7 +137,7 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
     return true;
 }
 
-void ISensorController::allocateRows(const SensorOperation& p_op)
+void ISensorController::allocateRows(const SensorOperation& p_op, MergedStyle& p_stMergedStyle)
 {
     const u32 nSchemeSum = m_stSysConf.nSchemeSum;
     // The factory set is collected into a provisional array as large as the
@@ -146,8 +151,8 @@ void ISensorController::allocateRows(const SensorOperation& p_op)
 
     m_nKeyValSum = 0;
     SENSOR_CHECK_TEXT_IN(p_op,
-                         KTS_SUCCESS == getFctData(m_nCameraID, m_stSysConf.szUIStyle, m_pFctKeyVal, &m_nKeyValSum,
-                                                   m_bShowWDRFalg, nFctCapacity),
+                         KTS_SUCCESS == getFctDataFrom(m_nCameraID, m_stSysConf.szUIStyle, &p_stMergedStyle,
+                                                       m_pFctKeyVal, &m_nKeyValSum, m_bShowWDRFalg, nFctCapacity),
                          "KTS_SUCCESS == getFctData(m_nCameraID,m_stSysConf.szUIStyle, m_pFctKeyVal, "
                          "&m_nKeyValSum,m_bShowWDRFalg)",
                          "m_nKeyValSum(%d)\n", m_nKeyValSum);

@@ -4,6 +4,8 @@
 // The file helpers the system shares beside the exported ones
 // (getFileLen, loadFromFile, saveToFile).
 
+#include <tinyxml.h>
+
 #include "sensorcontroller/ISensorController.h"
 
 // Reads a whole text file into a fresh zeroed block of the C allocator, one
@@ -17,5 +19,38 @@ char* loadTextBlock(const char* p_szFileName, int& p_nResult);
 // them (open, one read, close); a save that would write the same bytes need
 // not wear the flash. false for a row longer than a row can be.
 bool fileHoldsRecords(const char* p_szFileName, const KeyVal* p_pKeyVal, u32 p_nKeyValSum);
+
+// ---------------------------------------------------------------------------
+// The style from the merge to the factory set. init parses the style once:
+// the merged document is fitted in place for the factory set instead of
+// being printed and parsed back. Each step below is the exported function's
+// work, with that function's statements (name, checks, lines), whichever
+// way it is reached.
+
+// The merged style as init keeps it from the merge to the factory set.
+struct MergedStyle {
+    TiXmlDocument objDoc;
+    // The merged text (SysConfig::szUIStyle) is exactly objDoc's print, so
+    // fitting objDoc gives what parsing the text would. Not so when the
+    // merge file could not be read back whole.
+    bool bIsTheText = false;
+};
+
+// initSysConf, keeping the merged style in p_pMerged when given.
+int initSysConfKeeping(int p_nCameraID, const ModuleConfigure& p_objModuleConfigure, SysConfig* p_stSysConf,
+                       MergedStyle* p_pMerged);
+
+// mergeStyle, keeping the merged document in p_pMerged when given.
+int mergeStyleKeeping(ModuleConfig* moduleConfig, char** ui_style, char* ui_styleDiversity, MergedStyle* p_pMerged);
+
+// getDnaStyle without the print: the document fitted in place. With a text
+// the document is parsed from it first; with null the document is the style
+// already parsed (empty when its text did not parse).
+void fitStyleDocument(int p_channelID, const char* szStyle, TiXmlDocument& objStyleXmlDoc, bool p_bShowWDRFalg);
+
+// getFctData; with p_pMerged holding the merged text's document, that
+// document is fitted in place rather than the text parsed again.
+int getFctDataFrom(int p_channelID, char* p_szStyle, MergedStyle* p_pMerged, KeyVal* p_pKeyVal, u32* p_pnKeyValNum,
+                   bool p_bShowWDRFalg, u32 p_nCapacity);
 
 #endif

@@ -12,6 +12,7 @@
 #include <tinyxml.h>
 
 #include "DynamicCommands.h"
+#include "SensorFile.h"
 #include "TableLookup.h"
 #include "XmlText.h"
 #include "diagnostics.h"
@@ -252,21 +253,33 @@ void removePlaceholder(StyleIndex& p_index, TiXmlElement* p_pRoot, int p_nCmd)
 
 }  // namespace
 
-int getDnaStyle(int p_channelID, const char* szStyle, std::string& out, bool p_bShowWDRFalg)
+namespace {
+
+// getDnaStyle as its statements name it, wherever its steps run: init runs
+// them on the merged document itself.
+const SensorOperation GET_DNA_STYLE_OPERATION = {"getDnaStyle", "int getDnaStyle(int, const char*, std::string&, bool)"};
+
+}  // namespace
+
+void fitStyleDocument(int p_channelID, const char* szStyle, TiXmlDocument& objStyleXmlDoc, bool p_bShowWDRFalg)
 {
+    const SensorOperation& op = GET_DNA_STYLE_OPERATION;
     dnaCmdList dnaCmdList;
-    fetchDynamicCmdList(SENSOR_OPERATION, p_channelID - 1,
+    fetchDynamicCmdList(op, p_channelID - 1,
                         "KTS_SUCCESS == ia_ioctrl_v2(p_channelID-1, IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, "
                         "(void*)(&dnaCmdList))",
                         dnaCmdList);
 
-    TiXmlDocument objStyleXmlDoc;
-    parseXmlText(objStyleXmlDoc, szStyle);
-    if (!SENSOR_CHECK_TEXT_BARE(!objStyleXmlDoc.Error(), "objStyleXmlDoc.LoadMem(szStyle, TIXML_ENCODING_UTF8)"))
+    // A document handed over parsed is empty when its text did not parse,
+    // and only then: its print would parse again.
+    if (szStyle)
+        parseXmlText(objStyleXmlDoc, szStyle);
+    const bool bParsed = szStyle ? !objStyleXmlDoc.Error() : !objStyleXmlDoc.NoChildren();
+    if (!SENSOR_CHECK_TEXT_BARE_IN(op, bParsed, "objStyleXmlDoc.LoadMem(szStyle, TIXML_ENCODING_UTF8)"))
         objStyleXmlDoc.Clear();
 
-    SENSOR_DBG("dnaCmdList.cmd_cnt(%d)\n", static_cast<int>(dnaCmdList.cmd_cnt));
-    const u32 nCmdCount = dynamicCmdCount(SENSOR_OPERATION, dnaCmdList);
+    SENSOR_DBG_IN(op, "dnaCmdList.cmd_cnt(%d)\n", static_cast<int>(dnaCmdList.cmd_cnt));
+    const u32 nCmdCount = dynamicCmdCount(op, dnaCmdList);
 
     // Every id the fitting asks for: the processor's commands and the two placeholders.
     int anIds[IA_DNA_CMD_MAX + 2];
@@ -278,38 +291,45 @@ int getDnaStyle(int p_channelID, const char* szStyle, std::string& out, bool p_b
 
     for (u32 i = 0; i < nCmdCount; ++i) {
         int cmd = static_cast<int>(dnaCmdList.cmd_list[i]);
-        SENSOR_DBG("dnaCmdList.cmd_list[%d] = cmd(%d)\n", static_cast<int>(i), cmd);
+        SENSOR_DBG_IN(op, "dnaCmdList.cmd_list[%d] = cmd(%d)\n", static_cast<int>(i), cmd);
 
         // Zeroed per command, so that no earlier answer can stand in for this one.
         ia_dynamic_params_attr_st dnaParamList;
         memset(&dnaParamList, 0, sizeof(dnaParamList));
         // A command without an answer is left as the style has it.
-        if (!SENSOR_CHECK_BARE(KTS_SUCCESS == ia_ioctrl_v2(p_channelID-1, (ia_cmd_e)dnaCmdList.cmd_list[i], IA_CMD_OPT_GET_PARAM_RNAGE, (void*)(&dnaParamList))))
+        if (!SENSOR_CHECK_BARE_IN(op, KTS_SUCCESS == ia_ioctrl_v2(p_channelID-1, (ia_cmd_e)dnaCmdList.cmd_list[i], IA_CMD_OPT_GET_PARAM_RNAGE, (void*)(&dnaParamList))))
             continue;
         // Only a value list names the choices that remain; the items of any
         // other kind (a min/max pair) are no choices, and fitting to them
         // would strip the element's items and default.
         if (IA_DNA_TYPE_VALUE_LIST != dnaParamList.type) {
-            SENSOR_DBG("cmd(%d) range type(%u) is no value list: left as the style has it\n", cmd, dnaParamList.type);
+            SENSOR_DBG_IN(op, "cmd(%d) range type(%u) is no value list: left as the style has it\n", cmd,
+                          dnaParamList.type);
             continue;
         }
-        SENSOR_CHECK(dnaParamList.items_cnt <= IA_DNA_ITEM_MAX, "dnaParamList.items_cnt(%u)\n", dnaParamList.items_cnt);
+        SENSOR_CHECK_IN(op, dnaParamList.items_cnt <= IA_DNA_ITEM_MAX, "dnaParamList.items_cnt(%u)\n",
+                        dnaParamList.items_cnt);
 
         if (tableHolds(s_anStyleValueWins, cmd))
             preferStyleValue(index, static_cast<int>(i), cmd, dnaParamList);
 
         // doDnaStyle's work, on the indexed elements.
         FitToRange fit = {DNA_FIT_OPERATION, cmd, dnaParamList, &index};
-        SENSOR_CHECK_TEXT_BARE(KTS_SUCCESS == index.forEachMatch(cmd, fit),
-                               "KTS_SUCCESS == doDnaStyle(objStyleXmlDoc.RootElement(), dnaCmdList.cmd_list[i], "
-                               "&dnaParamList)");
+        SENSOR_CHECK_TEXT_BARE_IN(op, KTS_SUCCESS == index.forEachMatch(cmd, fit),
+                                  "KTS_SUCCESS == doDnaStyle(objStyleXmlDoc.RootElement(), dnaCmdList.cmd_list[i], "
+                                  "&dnaParamList)");
     }
 
     if (p_bShowWDRFalg)
         removePlaceholder(index, objStyleXmlDoc.RootElement(), KEY_EMPTY1);
     if (g_bShoWBeawayFalg.load())
         removePlaceholder(index, objStyleXmlDoc.RootElement(), KEY_EMPTY2);
+}
 
+int getDnaStyle(int p_channelID, const char* szStyle, std::string& out, bool p_bShowWDRFalg)
+{
+    TiXmlDocument objStyleXmlDoc;
+    fitStyleDocument(p_channelID, szStyle ? szStyle : "", objStyleXmlDoc, p_bShowWDRFalg);
     TiXmlPrinter printer;
     objStyleXmlDoc.Accept(&printer);
     out = printer.CStr();

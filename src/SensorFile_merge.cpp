@@ -141,44 +141,56 @@ void storeStyle(char** ui_style, const std::string& p_strText)
     replaceStyle(ui_style, szBlock);
 }
 
+// mergeStyle as its statements name it, wherever its steps run.
+const SensorOperation MERGE_STYLE_OPERATION = {"mergeStyle", "int mergeStyle(ModuleConfig*, char**, char*)"};
+
 }  // namespace
 
-int mergeStyle(ModuleConfig* moduleConfig, char** ui_style, char* ui_styleDiversity)
+int mergeStyleKeeping(ModuleConfig* moduleConfig, char** ui_style, char* ui_styleDiversity, MergedStyle* p_pMerged)
 {
-    if (!SENSOR_CHECK_BARE(NULL != moduleConfig && NULL != ui_style))
+    const SensorOperation& op = MERGE_STYLE_OPERATION;
+    if (!SENSOR_CHECK_BARE_IN(op, NULL != moduleConfig && NULL != ui_style))
         return -1;
 
-    TiXmlDocument doc_style;
+    TiXmlDocument objOwnStyle;
+    TiXmlDocument& doc_style = p_pMerged ? p_pMerged->objDoc : objOwnStyle;
     TiXmlDocument doc_style_div;
-    SENSOR_CHECK_TEXT_BARE(parseText(doc_style, *ui_style), "doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8)");
-    SENSOR_CHECK_TEXT_BARE(parseText(doc_style_div, ui_styleDiversity),
-                      "doc_style_div.LoadMem(ui_styleDiversity, TIXML_ENCODING_UTF8)");
+    SENSOR_CHECK_TEXT_BARE_IN(op, parseText(doc_style, *ui_style), "doc_style.LoadMem(*ui_style, TIXML_ENCODING_UTF8)");
+    SENSOR_CHECK_TEXT_BARE_IN(op, parseText(doc_style_div, ui_styleDiversity),
+                              "doc_style_div.LoadMem(ui_styleDiversity, TIXML_ENCODING_UTF8)");
 
     const TiXmlElement* node_first = NULL;
-    SENSOR_CHECK_BARE(NULL != (node_first = doc_style_div.RootElement()));
+    SENSOR_CHECK_BARE_IN(op, NULL != (node_first = doc_style_div.RootElement()));
     for (; node_first; node_first = node_first->NextSiblingElement()) {
         for (const TiXmlAttribute* modi_attr = node_first->FirstAttribute(); modi_attr; modi_attr = modi_attr->Next()) {
-            SENSOR_DBG("modi_attr->Name()(%s), modi_attr->Value()(%s)\n", modi_attr->Name(), modi_attr->Value());
-            if (attributeSelects(SENSOR_OPERATION, moduleConfig, modi_attr)) {
-                applyEntry(SENSOR_OPERATION, doc_style, node_first, modi_attr);
+            SENSOR_DBG_IN(op, "modi_attr->Name()(%s), modi_attr->Value()(%s)\n", modi_attr->Name(), modi_attr->Value());
+            if (attributeSelects(op, moduleConfig, modi_attr)) {
+                applyEntry(op, doc_style, node_first, modi_attr);
                 break;  // an entry applies once, whichever attribute selected it
             }
         }
     }
 
     std::string strMerged = printDocument(doc_style);
-    SENSOR_INFO_COLOUR(SENSOR_COLOUR_MAGENTA, "%s\n", strMerged.c_str());
+    SENSOR_INFO_COLOUR_IN(op, SENSOR_COLOUR_MAGENTA, "%s\n", strMerged.c_str());
 
     KTMutexManager guard(mergeFileMutex(), __FILE__, __LINE__);
     // The merge file's folder may be missing below a development root.
     makeParentFolders(resolvePath(SENSOR_MERGE_STYLE_FILE));
-    if (!SENSOR_CHECK_TEXT_BARE(saveMergeFile(strMerged), "doc_style.SaveFile(\"/tmp/merge_style.xml\")")) {
+    if (!SENSOR_CHECK_TEXT_BARE_IN(op, saveMergeFile(strMerged), "doc_style.SaveFile(\"/tmp/merge_style.xml\")")) {
         storeStyle(ui_style, strMerged);
-        return KTS_SUCCESS;
+    } else {
+        SENSOR_CHECK_TEXT_BARE_IN(op, reloadStyle(ui_style, SENSOR_MERGE_STYLE_FILE),
+                                  "loadFromFile(\"/tmp/merge_style.xml\", *ui_style, file_len) > 0");
     }
-    SENSOR_CHECK_TEXT_BARE(reloadStyle(ui_style, SENSOR_MERGE_STYLE_FILE),
-                      "loadFromFile(\"/tmp/merge_style.xml\", *ui_style, file_len) > 0");
+    if (p_pMerged)
+        p_pMerged->bIsTheText = *ui_style && strMerged == *ui_style;
     return KTS_SUCCESS;
+}
+
+int mergeStyle(ModuleConfig* moduleConfig, char** ui_style, char* ui_styleDiversity)
+{
+    return mergeStyleKeeping(moduleConfig, ui_style, ui_styleDiversity, nullptr);
 }
 
 int updateStyleTab(TiXmlDocument* doc_style, const char* oper, const char* tab_key, const TiXmlElement* new_tab)

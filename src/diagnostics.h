@@ -85,7 +85,9 @@ bool sensorCheckFailedBare(const char* p_szExpression, const char* p_szFile, con
     SENSOR_STATEMENT_IN(op, "[sensor warn]", SENSOR_LEVEL_WARN, SENSOR_COLOUR_PLAIN, __VA_ARGS__)
 #define SENSOR_WARN(...) SENSOR_WARN_IN(SENSOR_OPERATION, __VA_ARGS__)
 #define SENSOR_INFO(...) SENSOR_STATEMENT("[sensor info]", SENSOR_LEVEL_INFO, SENSOR_COLOUR_PLAIN, __VA_ARGS__)
-#define SENSOR_INFO_COLOUR(colour, ...) SENSOR_STATEMENT("[sensor info]", SENSOR_LEVEL_INFO, colour, __VA_ARGS__)
+#define SENSOR_INFO_COLOUR_IN(op, colour, ...) \
+    SENSOR_STATEMENT_IN(op, "[sensor info]", SENSOR_LEVEL_INFO, colour, __VA_ARGS__)
+#define SENSOR_INFO_COLOUR(colour, ...) SENSOR_INFO_COLOUR_IN(SENSOR_OPERATION, colour, __VA_ARGS__)
 
 #define SENSOR_TRACE_COLOUR(colour, ...)          \
     do {                                           \

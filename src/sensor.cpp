@@ -249,8 +249,9 @@ void readDeviceType(const SensorOperation& p_op, SysConfig* p_stSysConf)
                               "DeviceType::DOMECORE_THERMAL_DEVICE == p_stSysConf->nDeviceType");
 }
 
-// The style and diversity files of the device type, merged into szUIStyle.
-void loadMergedStyle(const SensorOperation& p_op, int p_nCameraID, SysConfig* p_stSysConf)
+// The style and diversity files of the device type, merged into szUIStyle
+// (and into p_pMerged's document when given).
+void loadMergedStyle(const SensorOperation& p_op, int p_nCameraID, SysConfig* p_stSysConf, MergedStyle* p_pMerged)
 {
     const StyleFileRow& stFiles = styleFilesFor(p_stSysConf->nDeviceType, p_nCameraID);
     std::string strStyleFileName = stFiles.szStyleFile;
@@ -267,25 +268,41 @@ void loadMergedStyle(const SensorOperation& p_op, int p_nCameraID, SysConfig* p_
                               "loadFromFile(strStyleDivFileName.c_str(), ui_styleDiversity, "
                               "getFileLen(strStyleDivFileName.c_str())) > 0");
 
-    SENSOR_CHECK_BARE_IN(
-        p_op, KTS_SUCCESS == mergeStyle(&p_stSysConf->moduleConfig, &p_stSysConf->szUIStyle, ui_styleDiversity));
+    SENSOR_CHECK_TEXT_BARE_IN(
+        p_op,
+        KTS_SUCCESS == mergeStyleKeeping(&p_stSysConf->moduleConfig, &p_stSysConf->szUIStyle, ui_styleDiversity,
+                                         p_pMerged),
+        "KTS_SUCCESS == mergeStyle(&p_stSysConf->moduleConfig, &p_stSysConf->szUIStyle, ui_styleDiversity)");
     free(ui_styleDiversity);
 }
 
 }  // namespace
 
-int initSysConf(int p_nCameraID, const ModuleConfigure& p_objModuleConfigure, SysConfig* p_stSysConf)
+namespace {
+
+// initSysConf as its statements name it, wherever its steps run.
+const SensorOperation INIT_SYS_CONF_OPERATION = {"initSysConf", "int initSysConf(int, const ModuleConfigure&, SysConfig*)"};
+
+}  // namespace
+
+int initSysConfKeeping(int p_nCameraID, const ModuleConfigure& p_objModuleConfigure, SysConfig* p_stSysConf,
+                       MergedStyle* p_pMerged)
 {
-    const SensorOperation op = SENSOR_OPERATION;
-    if (!SENSOR_CHECK_BARE(NULL != p_stSysConf))
+    const SensorOperation& op = INIT_SYS_CONF_OPERATION;
+    if (!SENSOR_CHECK_BARE_IN(op, NULL != p_stSysConf))
         return -1;
     memset(p_stSysConf, 0, sizeof(*p_stSysConf));
     copyModuleConfig(op, p_objModuleConfigure, p_stSysConf->moduleConfig);
     readSchemeSum(op, p_stSysConf);
     readDeviceType(op, p_stSysConf);
-    loadMergedStyle(op, p_nCameraID, p_stSysConf);
+    loadMergedStyle(op, p_nCameraID, p_stSysConf, p_pMerged);
     loadLanguageTable(op, p_stSysConf);
     return KTS_SUCCESS;
+}
+
+int initSysConf(int p_nCameraID, const ModuleConfigure& p_objModuleConfigure, SysConfig* p_stSysConf)
+{
+    return initSysConfKeeping(p_nCameraID, p_objModuleConfigure, p_stSysConf, nullptr);
 }
 
 void uinitSysConf(SysConfig* p_stSysConf)

@@ -23,6 +23,7 @@ class TiXmlDocument;
 class TiXmlElement;
 class ISensorController;
 struct SensorOperation;
+struct MergedStyle;
 
 // Passed as a capacity where the caller vouches for the room itself; the
 // controller always passes the real size of its buffers.
@@ -613,7 +614,7 @@ private:
     // Named steps of the long operations (init, applying a list, the sensor
     // thread's pass), kept inside the library. A step that prints takes the
     // operation it belongs to, whose name its statements carry.
-    SENSOR_LOCAL void allocateRows(const SensorOperation& p_op);
+    SENSOR_LOCAL void allocateRows(const SensorOperation& p_op, MergedStyle& p_stMergedStyle);
     SENSOR_LOCAL void discardFilesOfAnotherLayout(const SensorOperation& p_op);
     SENSOR_LOCAL void loadSchemeFiles();
     SENSOR_LOCAL void createSchemeFile(u32 p_nScheme, char* p_szFileName);
