@@ -806,7 +806,8 @@ void reportFacts(std::ostream& out)
         const int settings = countSettings(doc.RootElement());
         const int rows = static_cast<int>(currentRow(camera.controller()).size());
         const std::string log = readText(camera.root().path("/mnt/mtd/log/SensorError.log"));
-        const bool reported = log.find("style2KeyVal") != std::string::npos;
+        // The report that counts and names the settings no row holds.
+        const bool reported = log.find("are in no row: ids") != std::string::npos;
         out << "style\t" << copies << "\t" << settings << "\t" << rows << "\t" << (reported ? "yes" : "no") << "\n";
         if (copies == 1) {
             const std::pair<int, int> differing = prepareSchemes(camera);

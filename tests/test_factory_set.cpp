@@ -165,10 +165,25 @@ TEST_F(FactorySet, FullArrayStopsTheWalkAndIsReported)
     EXPECT_EQ(1, countOf(full.output, "KTS_SUCCESS == style2KeyVal(pRootNode, p_pKeyVal, p_pnKeyValNum)   ~~~Assertion "
                                       "failed."));
     EXPECT_EQ(1, countOf(full.output, "p_pnKeyValNum(3)\n"));
+    // How many settings are in no row, and which, reach the error log too.
+    const char* const dropped = "the row holds 3 of the style's 5 settings; 2 are in no row: ids 4 5\n";
+    EXPECT_EQ(1, countOf(full.output, "0 == nDropped   ~~~Assertion failed."));
+    EXPECT_EQ(1, countOf(full.output, dropped));
+    EXPECT_EQ(1, countOf(root.read("/mnt/mtd/log/SensorError.log"), dropped));
 
     FactoryResult none = factory(style, 0);
     EXPECT_EQ(0u, none.count);
     EXPECT_EQ(1, countOf(none.output, "p_pnKeyValNum(0)\n"));
+    EXPECT_EQ(1, countOf(none.output, "the row holds 0 of the style's 5 settings; 5 are in no row: ids 1 2 3 4 5\n"));
+
+    // More ids than a report names: the count is whole, the list ends in "...".
+    std::string many = "<s>";
+    for (int id = 10000; id < 10100; ++id)
+        many += "<p id=\"" + std::to_string(id) + "\" value=\"0\"/>";
+    FactoryResult cut = factory(many + "</s>", 2);
+    EXPECT_EQ(1, countOf(cut.output, "the row holds 2 of the style's 100 settings; 98 are in no row: ids 10002 10003"));
+    EXPECT_EQ(1, countOf(cut.output, " ...\n"));
+    EXPECT_EQ(0, countOf(cut.output, "10099"));
 }
 
 // From the sample device tree to the factory rows, as init derives them.
