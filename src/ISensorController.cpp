@@ -32,6 +32,7 @@ ISensorController::ISensorController()
       m_nKeyCmdNum(KEY_CMD_MAP_CAPACITY),
       m_nLastSchedule(255),
       m_bLPRMode(false),
+      m_bRowKeysOnce(false),
       m_bShowWDRFalg(true),
       m_bScheduleMode(false),
       m_bDayNightMode(false),

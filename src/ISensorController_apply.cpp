@@ -82,7 +82,7 @@ int ISensorController::setParameters(KeyVal* p_pKeyval, u32 p_nKeyValNum, bool p
         return -1;
 
     for (u32 i = 0; i < p_nKeyValNum; ++i) {
-        if (p_bSave && isKeyValSame(p_pKeyval[i])) {
+        if (p_bSave && isKeyValSameAt(p_pKeyval[i], i)) {
             SENSOR_TRACE("ignore, (%u,%u) is newest, m_nFlags.switching_flag(%d), m_nLastScheme(%d), "
                          "m_nCurScheme(%d)!!!\n",
                          p_pKeyval[i].key, static_cast<u32>(p_pKeyval[i].value),

@@ -112,6 +112,7 @@ bool ISensorController::init(const ModuleConfigure& p_objModuleConfigure)
     if (isLprDevice(objMachineInfo, m_stSysConf.moduleConfig.szDetail))
         m_bLPRMode = true;
     loadSchemeFiles();
+    m_bRowKeysOnce = rowsHoldEachKeyOnce();
     SENSOR_CHECK(KTS_SUCCESS == setVersion(m_nVersion), "m_nVersion(%d)\n", m_nVersion);
 
     m_pKeyCmdMap = new keycmd[m_nKeyCmdNum];
@@ -247,6 +248,7 @@ void ISensorController::uinit()
     m_nLastScheme = m_nCurScheme = -1;
     m_nKeyValSum = 0;
     m_pFctKeyVal = nullptr;
+    m_bRowKeysOnce = false;
     m_nFlags.fetch_and(~static_cast<u32>(uninitialising_flag | initialised_flag));
 }
 

@@ -1,7 +1,9 @@
 // The parameter store: one row of records per user scheme plus the factory
 // row, read and written by key, and the current user scheme saved to flash.
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "SchemeRow.h"
 #include "SensorFile.h"
@@ -53,6 +55,34 @@ bool ISensorController::isKeyValSame(const KeyVal& p_stKeyVal)
     if (getKeyValFromCache(static_cast<u32>(nScheme), p_stKeyVal.key, nStored) < 0)
         return false;
     return static_cast<s32>(nStored) == p_stKeyVal.value;
+}
+
+// The unchanged test of a record that stands at p_nPosition of its own
+// list. Lists applied whole (a scheme switch, a restore) are rows in the
+// factory set's order, so the record is first looked for at that place of
+// the row it is compared with, not searched for from the row's start.
+bool ISensorController::isKeyValSameAt(const KeyVal& p_stKeyVal, u32 p_nPosition)
+{
+    const s32 nScheme = (m_nFlags.load() & switching_flag) ? m_nLastScheme : m_nCurScheme;
+    const KeyVal* pRow = schemeRow(m_ppUserKeyVal, m_stSysConf.nSchemeSum, static_cast<u32>(nScheme));
+    if (!pRow)
+        return isKeyValSame(p_stKeyVal);  // which says why
+    const bool bInPlace = m_bRowKeysOnce && p_nPosition < m_nKeyValSum && pRow[p_nPosition].key == p_stKeyVal.key;
+    const int nIndex = bInPlace ? static_cast<int>(p_nPosition) : findKeyInRow(pRow, m_nKeyValSum, p_stKeyVal.key);
+    return nIndex >= 0 && loadRowValue(pRow[nIndex]) == p_stKeyVal.value;
+}
+
+bool ISensorController::rowsHoldEachKeyOnce() const
+{
+    std::vector<u32> vecKeys(m_nKeyValSum);
+    for (u32 nScheme = 0; m_ppUserKeyVal && nScheme <= m_stSysConf.nSchemeSum; ++nScheme) {
+        for (u32 i = 0; i < m_nKeyValSum; ++i)
+            vecKeys[i] = m_ppUserKeyVal[nScheme][i].key;
+        std::sort(vecKeys.begin(), vecKeys.end());
+        if (std::adjacent_find(vecKeys.begin(), vecKeys.end()) != vecKeys.end())
+            return false;
+    }
+    return true;
 }
 
 int ISensorController::paramCheck()

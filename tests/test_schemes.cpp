@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -192,6 +193,45 @@ TEST_F(Schemes, HostChoiceLastsUntilThePassDisagreesOrTheModeIsOff)
     EXPECT_EQ(5, mode);
     pass();
     EXPECT_EQ(1, current());
+}
+
+// A switch compares each record of the new row with the first record of
+// its key in the row being left, also when a style names a key twice and
+// the two records of a row differ.
+TEST(SchemeSwitch, ComparesEachRecordWithTheFirstOfItsKey)
+{
+    // The start-up pass need not wait out its second on the test's thread.
+    setenv("SENSOR_HOST_WAIT_US", "0", 1);
+    for (bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "brightness twice in the style" : "every key once");
+        HostHarness h(HostSetup().onMachine("box").withSampleModule().createOnly());
+        const std::string style = "/hd1/moduleConfig/sensorConfig/style/Style.xml";
+        std::string text = h.root().read(style);
+        const std::string brightness = "<param id=\"34\" value=\"50\"";
+        const size_t at = text.find(brightness);
+        ASSERT_NE(std::string::npos, at);
+        if (twice)
+            text.insert(text.find('>', at) + 1, brightness + "/>");
+        h.root().write(style, text);
+        ASSERT_TRUE(h.start());
+        ASSERT_TRUE(h.controller().setParamScheme(0));
+        // Scheme 0: 70 first (and 50 second); scheme 1: 60 first, 70 second.
+        const Records factory = h.row(h.schemeSum());
+        std::vector<size_t> places;
+        for (size_t i = 0; i < factory.size(); ++i)
+            if (factory[i].first == KEY_BRIGHTNESS)
+                places.push_back(i);
+        ASSERT_EQ(twice ? 2u : 1u, places.size());
+        h.access().row(0)[places[0]].value = 70;
+        h.access().row(1)[places[0]].value = 60;
+        if (twice)
+            h.access().row(1)[places[1]].value = 70;
+        h.clearLogs();
+        ASSERT_TRUE(h.controller().setParamScheme(1));
+        // The second record equals the first of scheme 0: it is not sent.
+        EXPECT_EQ(std::vector<s32>{60}, h.valuesSet(KEY_BRIGHTNESS));
+    }
+    unsetenv("SENSOR_HOST_WAIT_US");
 }
 
 TEST_F(Schemes, HostSchemeIndexIsCheckedAndTheFactoryRowAccepted)

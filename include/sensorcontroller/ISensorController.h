@@ -623,6 +623,8 @@ private:
     SENSOR_LOCAL bool sendsDayNightKey(const KeyVal& p_stKeyVal);
     SENSOR_LOCAL int sendRecord(const SensorOperation& p_op, KeyVal* p_pKeyval, u32 i);
     SENSOR_LOCAL void recordApplied(const SensorOperation& p_op, const KeyVal* p_pKeyval, u32 i);
+    SENSOR_LOCAL bool isKeyValSameAt(const KeyVal& p_stKeyVal, u32 p_nPosition);
+    SENSOR_LOCAL bool rowsHoldEachKeyOnce() const;
     SENSOR_LOCAL void autoSwitch(const SensorOperation& p_op, int p_nScheme, bool p_bApplyAll);
     SENSOR_LOCAL void followTo(const SensorOperation& p_op, int p_nScheme);
     SENSOR_LOCAL void followDayNight(const SensorOperation& p_op);
@@ -649,6 +651,9 @@ private:
     u32 m_nKeyCmdNum;
     s32 m_nLastSchedule;
     bool m_bLPRMode;
+    // Every row holds each key once (found at init): a record's own place in
+    // a row is then its key's first record there.
+    bool m_bRowKeysOnce;
     // The two show flags and the lens lock change only under m_objMutex, so a
     // locked operation sees one value throughout; they are atomic because
     // unlocked readers (the flag getters, the direct lens controls) race with
