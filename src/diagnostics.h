@@ -5,7 +5,7 @@
 // assertion checks. The debug sign file is re-read before every statement,
 // so the level can be changed on a running camera.
 
-#include "sensorcontroller/ISensorController.h"
+#include "sensorcontroller/SensorGlobals.h"
 
 // Console colour pairs are "\e[0m\e[<n>m"; these are the second numbers.
 enum {
