@@ -57,7 +57,7 @@ int runCommandLine(int argc, char** argv)
         return kOk;
     } catch (const CLI::ParseError& e) {
         fflush(toolOut);
-        fprintf(stderr, "sensorctl: %s (try --help)\n", e.what());
+        fprintf(stderr, "sensorctl: %s\n", parseFailure(e, app, false).c_str());
         return kBadInput;
     }
 

@@ -994,13 +994,26 @@ int executeParsed(Session& session, CLI::App& app, CommandArgs& args, const std:
     return result.status;
 }
 
-std::string parseFailure(const CLI::ParseError& e)
-{
-    std::string text = e.what();
-    return text + " (try 'help')";
-}
-
 }  // namespace
+
+std::string parseFailure(const std::exception& error, const CLI::App& app, bool inShell)
+{
+    std::string hint = inShell ? " (try 'help')" : " (try --help)";
+    // A first word that is no command is said so, not as CLI11's extra argument.
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) && !chosenCommand(app)) {
+        std::vector<std::string> extras = app.remaining();
+        if (!extras.empty() && extras[0].compare(0, 1, "-") != 0) {
+            std::vector<std::string> names;
+            for (const Command& command : kCommands)
+                if (!(inShell ? command.oneShotOnly : command.shellOnly))
+                    names.push_back(command.name);
+            if (inShell)
+                names.push_back("quit");
+            return "unknown command '" + extras[0] + "'" + didYouMean(extras[0], names) + hint;
+        }
+    }
+    return error.what() + hint;
+}
 
 int executeLine(Session& session, const std::string& line)
 {
@@ -1019,7 +1032,7 @@ int executeLine(Session& session, const std::string& line)
         session.out().line(sub ? sub->help() : app.help());
         return kOk;
     } catch (const CLI::ParseError& e) {
-        session.out().error(parseFailure(e));
+        session.out().error(parseFailure(e, app, true));
         return kBadInput;
     }
     bool wasJson = session.out().json();
@@ -1041,7 +1054,7 @@ int executeWords(Session& session, const std::vector<std::string>& words)
     try {
         app.parse(reversed);
     } catch (const CLI::ParseError& e) {
-        session.out().error(parseFailure(e));
+        session.out().error(parseFailure(e, app, true));
         return kBadInput;
     }
     return executeParsed(session, app, args, line);

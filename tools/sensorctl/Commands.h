@@ -56,6 +56,10 @@ void addCommands(CLI::App& app, CommandArgs& args, bool inShell);
 // The command the parsed app chose, or null.
 const Command* chosenCommand(const CLI::App& app);
 
+// The one error line for a command line that did not parse; an unknown
+// command is named with the commands closest to it.
+std::string parseFailure(const std::exception& error, const CLI::App& app, bool inShell);
+
 // Runs one command and turns its exceptions into a Result with the exit
 // status; the command line is kept with its calls for a later `log`.
 Result runCommand(const Command& command, Session& session, const CommandArgs& args,

@@ -201,8 +201,13 @@ std::vector<std::string> Names::completions() const
 
 std::string Names::suggest(const std::string& wanted) const
 {
+    return didYouMean(wanted, completions());
+}
+
+std::string didYouMean(const std::string& wanted, const std::vector<std::string>& names)
+{
     std::vector<std::pair<size_t, std::string>> scored;
-    for (const std::string& name : completions()) {
+    for (const std::string& name : names) {
         size_t distance = editDistance(wanted, name);
         // A name that merely starts with or contains what was typed is close too.
         if (!wanted.empty() && name.find(wanted) != std::string::npos)

@@ -58,6 +58,10 @@ private:
     const StyleModel& m_style;
 };
 
+// "; did you mean brightness?" with up to three of the names closest to
+// what was typed, or empty when none is close.
+std::string didYouMean(const std::string& wanted, const std::vector<std::string>& names);
+
 }  // namespace sensorctl
 
 #endif
