@@ -223,9 +223,12 @@ Result runWatch(Session& session, const CommandArgs& args)
                     {"last_hour", lastHour},
                     {"records", recordCount},
                     {"scheme", channel.currentScheme()}};
-    emit(summary, std::to_string(switchCount) + " automatic switches, " + std::to_string(recordCount) +
-                      " records sent (" + std::to_string(lastHour) + " switches in the last hour); now scheme " +
-                      std::to_string(channel.currentScheme()));
+    auto counted = [](size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    emit(summary, counted(switchCount, "automatic switch", "automatic switches") + ", " +
+                      counted(recordCount, "record", "records") + " sent (" + std::to_string(lastHour) +
+                      " in the last hour); now scheme " + std::to_string(channel.currentScheme()));
     Result result;
     return result;
 }
