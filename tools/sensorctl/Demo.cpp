@@ -5,6 +5,8 @@
 #include <chrono>
 #include <filesystem>
 
+#include "Shell.h"
+
 namespace fs = std::filesystem;
 
 namespace sensorctl {
@@ -15,7 +17,7 @@ struct Step {
     std::vector<std::string> words;
 };
 
-// The tour: each step is a command a user could type.
+// The tour: each step is a line a user could type in `sensorctl shell`.
 const std::vector<Step> kTour = {
     {"First start: the box camera's device tree is made from its profile; the image tab",
      {"show", "--tab", "image"}},
@@ -37,9 +39,9 @@ const std::vector<Step> kTour = {
 
 std::string commandText(const std::vector<std::string>& words)
 {
-    std::string text = "sensorctl";
+    std::string text;
     for (const std::string& word : words)
-        text += " " + (word.find(' ') == std::string::npos ? word : "'" + word + "'");
+        text += (text.empty() ? "" : " ") + (word.find(' ') == std::string::npos ? word : "'" + word + "'");
     return text;
 }
 
@@ -63,17 +65,20 @@ Result runDemo(Session& session, const CommandArgs& args)
     options.yes = true;
     options.json = false;
     Output& out = session.out();
-    out.line(out.bold("sensorctl demo") + ": the box profile on a fresh state in " + options.root);
+    // One controller for the whole tour, as in a shell: a change stays in
+    // memory until flush (a one-shot `sensorctl set` saves at once).
+    out.line(out.bold("sensorctl demo") + ": the box profile on a fresh state in " + options.root +
+             ", as one shell session: a change stays in memory until flush");
 
     auto began = std::chrono::steady_clock::now();
     int failures = 0;
     {
-        Session tour(options, out, false);  // one controller for the whole tour
+        Session tour(options, out, false);
         for (const Step& step : kTour) {
             if (interrupted())
                 break;
             out.heading(step.title);
-            out.line(out.dim("$ " + commandText(step.words)));
+            out.line(out.dim(shellPrompt(tour) + commandText(step.words)));
             int status = executeWords(tour, step.words);
             // The refused value is part of the tour; anything else is a fault.
             bool expected = step.words.size() == 2 && step.words[1] == "brightness=150";
@@ -89,8 +94,10 @@ Result runDemo(Session& session, const CommandArgs& args)
     out.line("");
     char took[32];
     snprintf(took, sizeof(took), "%.1f", seconds);
+    std::string program = programPath();
     result.lines.push_back(std::string("demo done in ") + took + " s; its temporary state is removed. Your own: " +
-                           "'sensorctl shell' (state in " + StateFolder::defaultPath("box") + ")");
+                           (program.empty() ? "sensorctl" : program) + " shell (state in " +
+                           StateFolder::defaultPath("box") + ")");
     if (failures) {
         result.status = kRefused;
         result.error = std::to_string(failures) + " step(s) of the demo failed";

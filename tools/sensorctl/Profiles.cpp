@@ -25,15 +25,6 @@ const char kProfileMark[] = "profile";
 const char kParameterFolder[] = "/mnt/mtd/code/config_file";
 const char kStyleFolder[] = "/hd1/moduleConfig";
 
-std::string programDir()
-{
-    char buffer[PATH_MAX] = {0};
-    ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    if (length <= 0)
-        return "";
-    return fs::path(std::string(buffer, static_cast<size_t>(length))).parent_path().string();
-}
-
 std::string firstComment(const std::string& path)
 {
     std::ifstream in(path);
@@ -59,12 +50,19 @@ std::string readFile(const std::string& path)
 
 }  // namespace
 
+std::string programPath()
+{
+    char buffer[PATH_MAX] = {0};
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    return length <= 0 ? "" : std::string(buffer, static_cast<size_t>(length));
+}
+
 ProfileCatalogue ProfileCatalogue::locate()
 {
     std::vector<std::string> candidates;
     if (const char* dir = getenv("SENSORCTL_PROFILES"); dir && *dir)
         candidates.push_back(dir);
-    std::string here = programDir();
+    std::string here = fs::path(programPath()).parent_path().string();
     if (!here.empty())
         candidates.push_back(here + "/../share/sensorcontroller/sample-tree");
     candidates.push_back(SENSORCTL_SOURCE_PROFILES);

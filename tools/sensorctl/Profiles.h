@@ -12,6 +12,10 @@
 
 namespace sensorctl {
 
+// The running program's own path (to tell a user what to run), empty when
+// the system does not say.
+std::string programPath();
+
 struct Profile {
     std::string name;         // "box"
     std::string description;  // the machine file's first comment

@@ -143,9 +143,7 @@ unsigned char complete(EditLine* el, int)
 
 std::string promptText(Session& session)
 {
-    Channel& channel = session.channel();
-    std::string text = session.profile().name + "/" + std::to_string(channel.info().number) + " scheme " +
-                       std::to_string(channel.currentScheme()) + "> ";
+    std::string text = shellPrompt(session);
     // \1 brackets what takes no room on the screen (EL_PROMPT_ESC).
     return session.out().color() ? "\1\033[1;32m\1" + text + "\1\033[0m\1" : text;
 }
@@ -220,6 +218,13 @@ int readInteractive(Session& session)
 }
 
 }  // namespace
+
+std::string shellPrompt(Session& session)
+{
+    Channel& channel = session.channel();
+    return session.profile().name + "/" + std::to_string(channel.info().number) + " scheme " +
+           std::to_string(channel.currentScheme()) + "> ";
+}
 
 Result runShell(Session& session, const CommandArgs& args)
 {

@@ -11,6 +11,9 @@ namespace sensorctl {
 
 Result runShell(Session& session, const CommandArgs& args);
 
+// The prompt of the session's channel and scheme ("box/1 scheme 0> "), plain.
+std::string shellPrompt(Session& session);
+
 }  // namespace sensorctl
 
 #endif

@@ -33,6 +33,8 @@ public:
             const std::map<std::string, std::string>& env = {}) const;
     // sensorctl started with these arguments; it runs until stopped.
     ToolProcess spawn(const std::vector<std::string>& args, const std::string& name = "spawn") const;
+    // The test's own folder, which the home lies in.
+    const std::string& dir() const { return m_root.dir(); }
     // The state folder of a profile, and a file below it.
     std::string state(const std::string& profile = "box") const;
     std::string file(const std::string& relative, const std::string& profile = "box") const;

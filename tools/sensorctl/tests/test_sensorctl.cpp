@@ -2,6 +2,7 @@
 // leaves, one run after another.
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -278,7 +279,8 @@ TEST(SensorctlBadInput, RefusedWithoutTouchingSavedFiles)
         {{"show", "--tab", "nosuch"}, 2, "no tab 'nosuch'"},
         {{"--profile", "nosuch", "get", "brightness"}, 2, "unknown profile 'nosuch'"},
         {{"--channel", "3", "get", "brightness"}, 2, "no channel 3"},
-        {{"nosuch"}, 2, "nosuch"},
+        {{"nosuch"}, 2, "unknown command 'nosuch'"},
+        {{"shel"}, 2, "did you mean shell"},
         {{"reset"}, 2, "--yes"},
         {{"watch", "--clock", "25:00"}, 2, "HH:MM"},
         {{"watch", "--light-ramp", "100:x:3"}, 2, "--light-ramp wants"},
@@ -296,6 +298,31 @@ TEST(SensorctlBadInput, RefusedWithoutTouchingSavedFiles)
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "one line: " << run.err;
         EXPECT_EQ(home.savedFiles(), before);
     }
+}
+
+// The tour scripts/demo shows: every step does what its title says, on a
+// state of its own that it removes, and the user's own state is not made.
+TEST(SensorctlDemo, TourRunsOnAStateOfItsOwn)
+{
+    ToolHome home;
+    std::string tmp = home.dir() + "/demo-tmp";
+    std::filesystem::create_directories(tmp);
+    ToolResult run = home.run({"demo"}, "", {{"TMPDIR", tmp}});
+    EXPECT_EQ(run.status, 0) << run.err;
+    // The one refusal of the tour, and nothing else on stderr.
+    EXPECT_NE(run.err.find("150 is outside 0..100"), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    expectNoLibraryOutput(run);
+    size_t dusk = run.out.find("scheme 0 -> 1 (automatic");
+    size_t dawn = run.out.find("scheme 1 -> 0 (automatic");
+    size_t reverted = run.out.find("brightness  34   60", run.out.find("> revert"));
+    size_t factory = run.out.find("brightness  34   50", run.out.find("> reset"));
+    EXPECT_NE(dusk, std::string::npos) << run.out;
+    EXPECT_NE(dawn, std::string::npos) << run.out;
+    EXPECT_NE(reverted, std::string::npos) << run.out;
+    EXPECT_NE(factory, std::string::npos) << run.out;
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+    EXPECT_FALSE(std::filesystem::exists(home.state("box")));
 }
 
 TEST(SensorctlBadInput, StateEditedByHandIsRefusedAsItIs)
