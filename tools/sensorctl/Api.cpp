@@ -232,9 +232,7 @@ json Api::status(Channel& channel)
 json Api::style(Channel& channel)
 {
     json data = dataOf("style", m_device.session());
-    std::map<u32, s32> row;
-    for (const KeyVal& record : channel.currentRow())
-        row[record.key] = record.value;
+    std::map<u32, s32> row = channel.currentValues();
     for (json& tab : data["tabs"])
         for (json& setting : tab["settings"]) {
             auto value = row.find(setting["key"].get<u32>());

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "CameraPaths.h"
 #include "Output.h"
 #include "sensorcontroller/platform/MachineInfo.h"
 
@@ -16,8 +17,6 @@ namespace fs = std::filesystem;
 namespace sensorctl {
 namespace {
 
-const char kMachineInfo[] = "/mnt/mtd/code/factory_setting/machineinfo.ini";
-const char kModuleConfig[] = "/hd1/moduleConfig/moduleConfig.xml";
 
 // "sensor=S2M;width=1920;height=1080;fps=60" -> the value of one name.
 bool parameterOf(const std::string& parameters, const std::string& name, int& out)
@@ -133,6 +132,14 @@ std::vector<KeyVal> Channel::currentRow()
     return row;
 }
 
+std::map<u32, s32> Channel::currentValues()
+{
+    std::map<u32, s32> values;
+    for (const KeyVal& record : currentRow())
+        values[record.key] = record.value;
+    return values;
+}
+
 bool Channel::processorRange(u32 command, ProcessorRange& range)
 {
     ia_dynamic_params_attr_st answer = ia_dynamic_params_attr_st();
@@ -170,8 +177,8 @@ Device::Device(const ProfileCatalogue& catalogue, const Profile& profile, const 
     m_folder.checkIntact();
     setenv("SENSOR_ROOT", m_folder.path().c_str(), 1);
 
-    if (!SystemInfoParser::parseMachineInfo(kMachineInfo, m_machine))
-        throw LibraryError("cannot read the machine information " + m_folder.devicePath(kMachineInfo));
+    if (!SystemInfoParser::parseMachineInfo(camera::kMachineInfo, m_machine))
+        throw LibraryError("cannot read the machine information " + m_folder.devicePath(camera::kMachineInfo));
     readChannels();
 }
 
@@ -183,11 +190,11 @@ Device::~Device()
 void Device::readChannels()
 {
     std::vector<ModuleConfigure> modules;
-    if (!ModuleConfigureParser::parse(kModuleConfig, m_machine.getHardwareModel(), m_machine.getHardwareCode(),
+    if (!ModuleConfigureParser::parse(camera::kModuleConfig, m_machine.getHardwareModel(), m_machine.getHardwareCode(),
                                       modules))
-        throw LibraryError("cannot read the module configuration " + m_folder.devicePath(kModuleConfig));
+        throw LibraryError("cannot read the module configuration " + m_folder.devicePath(camera::kModuleConfig));
     if (modules.empty())
-        throw LibraryError(m_folder.devicePath(kModuleConfig) + " has no module for hardware " +
+        throw LibraryError(m_folder.devicePath(camera::kModuleConfig) + " has no module for hardware " +
                            m_machine.getHardwareModel() + " " + m_machine.getHardwareCode());
     for (size_t i = 0; i < modules.size(); ++i) {
         ChannelInfo info;

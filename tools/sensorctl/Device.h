@@ -70,6 +70,8 @@ public:
     int currentScheme();
     // The keys of the current scheme's row, in row order, with their values.
     std::vector<KeyVal> currentRow();
+    // The same by key.
+    std::map<u32, s32> currentValues();
     // What the processor allows for a command, asked through the controller;
     // false when it reports no range of a kind the tool knows.
     bool processorRange(u32 command, ProcessorRange& range);

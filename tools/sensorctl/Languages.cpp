@@ -7,10 +7,11 @@
 
 #include <tinyxml.h>
 
+#include "CameraPaths.h"
+
 namespace sensorctl {
 namespace {
 
-const char kTable[] = "/hd1/moduleConfig/sensorConfig/language/Languages.xml";
 
 bool parse(TiXmlDocument& doc, const std::string& text)
 {
@@ -39,7 +40,7 @@ json lookup(const std::string& text, const char* nameAttribute)
 
 std::vector<Language> listLanguages(const StateFolder& folder)
 {
-    std::ifstream in(folder.devicePath(kTable));
+    std::ifstream in(folder.devicePath(camera::kLanguageTable));
     std::ostringstream text;
     text << in.rdbuf();
     std::vector<Language> out;

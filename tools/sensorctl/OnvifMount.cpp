@@ -107,8 +107,7 @@ OnvifMount::Seen OnvifMount::seen(Channel& channel)
 {
     Seen seen;
     seen.scheme = channel.currentScheme();
-    for (const KeyVal& record : channel.currentRow())
-        seen.values[record.key] = record.value;
+    seen.values = channel.currentValues();
     return seen;
 }
 

@@ -13,6 +13,7 @@
 
 #include <tinyxml.h>
 
+#include "CameraPaths.h"
 #include "Output.h"
 
 namespace fs = std::filesystem;
@@ -22,8 +23,6 @@ namespace {
 
 const char kToolFolder[] = "sensorctl";
 const char kProfileMark[] = "profile";
-const char kParameterFolder[] = "/mnt/mtd/code/config_file";
-const char kStyleFolder[] = "/hd1/moduleConfig";
 
 std::string firstComment(const std::string& path)
 {
@@ -146,11 +145,12 @@ void StateFolder::create(const ProfileCatalogue& catalogue, const Profile& profi
         throw LibraryError("cannot create the state folder " + m_path + ": " + ec.message());
     fs::copy(catalogue.commonDir(), m_path, fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
     // The camera's flash comes with these folders; the library creates none.
-    for (const char* dir : {kParameterFolder, "/mnt/mtd/code/factory_setting", "/mnt/mtd/log", "/mnt/mtd/sign", "/tmp"})
+    for (const char* dir : {camera::kParameterFolder, camera::kFactoryFolder, camera::kLogFolder, camera::kSignFolder,
+                            camera::kMergeFolder})
         if (!ec)
             fs::create_directories(m_path + dir, ec);
     if (!ec)
-        fs::copy_file(profile.machineInfo, devicePath("/mnt/mtd/code/factory_setting/machineinfo.ini"),
+        fs::copy_file(profile.machineInfo, devicePath(camera::kMachineInfo),
                       fs::copy_options::overwrite_existing, ec);
     if (!ec)
         fs::create_directories(m_path + "/" + kToolFolder, ec);
@@ -176,12 +176,12 @@ void StateFolder::wipe()
 
 void StateFolder::checkIntact() const
 {
-    for (const std::string& dir : {std::string(), std::string(kParameterFolder)})
+    for (const std::string& dir : {std::string(), std::string(camera::kParameterFolder)})
         if (access((m_path + dir).c_str(), W_OK) != 0)
             throw LibraryError("the state folder " + m_path + dir + " is not writable");
 
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(m_path + kStyleFolder, ec);
+    for (auto it = fs::recursive_directory_iterator(m_path + camera::kModuleFolder, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (it->path().extension() != ".xml")
             continue;
@@ -198,7 +198,7 @@ void StateFolder::checkIntact() const
     // as it goes and take the rest from elsewhere.
     std::map<std::string, std::pair<std::string, uintmax_t>> lengthByFamily;
     bool anyScheme = false;
-    for (const auto& entry : fs::directory_iterator(m_path + kParameterFolder, ec)) {
+    for (const auto& entry : fs::directory_iterator(m_path + camera::kParameterFolder, ec)) {
         std::string name = entry.path().filename().string();
         if (name.compare(0, 6, "sensor") != 0 || entry.path().extension() != ".cfg" || name == "ktsversion.cfg")
             continue;
@@ -218,7 +218,7 @@ void StateFolder::checkIntact() const
         lengthByFamily.emplace(family, std::make_pair(name, size));
     }
     // A missing or unreadable stamp makes the library delete every parameter file.
-    std::string stamp = devicePath(std::string(kParameterFolder) + "/ktsversion.cfg");
+    std::string stamp = devicePath(camera::kVersionStamp);
     if (anyScheme && (!fs::exists(stamp, ec) || fs::file_size(stamp, ec) < 4))
         throw LibraryError("the version stamp " + stamp +
                            " is missing or cut short; the library would delete every parameter file. Restore "

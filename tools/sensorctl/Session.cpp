@@ -10,6 +10,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "CameraPaths.h"
 #include "LibraryOutput.h"
 
 namespace fs = std::filesystem;
@@ -24,7 +25,6 @@ void onInterrupt(int)
     g_interrupted = true;
 }
 
-const char kSignFile[] = "/mnt/mtd/sign/Debug.sign";
 const char kLibraryLog[] = "library.log";
 const char kCallsFile[] = "calls.json";
 // The library log of the last sessions; cut back when it grows past this.
@@ -136,7 +136,7 @@ void Session::routeLibraryOutput()
         return;
     }
     // The level holds for this session only: the sign file is put back after.
-    m_signFile = folder.devicePath(kSignFile);
+    m_signFile = folder.devicePath(camera::kSignFile);
     m_signBefore = readWhole(m_signFile, m_signExisted);
     std::string secondLine;
     if (m_signExisted) {
