@@ -15,7 +15,7 @@ namespace sensorctl {
 
 class SwitchHistory {
 public:
-    // More automatic switches than this within an hour is hunting, not dusk and dawn.
+    // This many automatic switches within an hour, or more, is hunting, not dusk and dawn.
     static const size_t kHuntingSwitches = 4;
 
     struct Note {
