@@ -2,7 +2,7 @@
 // Floor.h) measured in the same run. scripts/bench runs this program three
 // ways and prints one table:
 //
-//   bench_controller [Google Benchmark flags]   wall time of every operation and floor
+//   bench_controller [Google Benchmark flags]   wall time: each operation and its floor in turn
 //   bench_controller --regions SIGN [--repeat N] [--only TEXT]
 //                                               each operation and floor N times
 //                                               between markers, for strace and callgrind
@@ -479,6 +479,14 @@ void addSettingOperations()
     op.product = styleFloor();
     op.floorProbesAndCalls = false;
     ops.push_back(op);
+
+    // The same against a floor that also makes the probes of its statements
+    // and its processor calls: what is left is the fitting.
+    op.slug = "getUIStyleFile-probes";
+    op.title = "getUIStyleFile (floor: the same parse and print, with its statements' probes and its processor calls)";
+    op.product = styleFloor();
+    op.floorProbesAndCalls = true;
+    ops.push_back(op);
 }
 
 void addSchemeOperations()
@@ -628,54 +636,88 @@ void addOperations()
 }
 
 // ---------------------------------------------------------------------------
-// Google Benchmark: "ctl/<slug>/<sign>" and "floor/<slug>/<sign>".
+// Google Benchmark: "wall/<slug>/<sign>", the operation and its floor run in
+// turn, each run timed on its own. The machine is shared: a batch of runs of
+// one measured apart from a batch of the other sees another load, while two
+// runs a few microseconds apart see the same, and the median of single runs
+// leaves out the runs an interrupt or another process cut into. The counters
+// ctl_us and floor_us are those medians, less what reading the clock costs.
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+double median(std::vector<double>& samples)
+{
+    if (samples.empty())
+        return 0;
+    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
+    return samples[samples.size() / 2];
+}
+
+// What a timed run adds by reading the clock twice.
+double clockCost()
+{
+    static double s_cost = -1;
+    if (s_cost < 0) {
+        std::vector<double> samples;
+        for (int i = 0; i < 10001; ++i) {
+            const Clock::time_point began = Clock::now();
+            samples.push_back(seconds(Clock::now() - began));
+        }
+        s_cost = median(samples);
+    }
+    return s_cost;
+}
 
 void registerBenchmarks()
 {
     for (const Operation& op : operations()) {
         for (Sign sign : op.signs) {
-            const std::string suffix = op.slug + "/" + signName(sign);
-            benchmark::internal::Benchmark* ctl =
-                benchmark::RegisterBenchmark(("ctl/" + suffix).c_str(), [&op, sign](benchmark::State& state) {
+            const std::string name = "wall/" + op.slug + "/" + signName(sign);
+            benchmark::internal::Benchmark* b =
+                benchmark::RegisterBenchmark(name.c_str(), [&op, sign](benchmark::State& state) {
                     Camera& camera = cameraFor(op.camera);
-                    censusOf(op, camera, sign);
+                    const std::vector<Census>& census = censusOf(op, camera, sign);
                     if (op.setup)
                         op.setup(camera);
                     const double wait = op.passWait ? passWaitSeconds() : 0;
-                    const bool manual = wait > 0;
+                    const double overhead = clockCost();
+                    std::vector<double> ctl;
+                    std::vector<double> floor;
+                    int i = 0;
                     for (auto _ : state) {
-                        if (op.prepare) {
-                            state.PauseTiming();
-                            op.prepare(camera);
-                            state.ResumeTiming();
+                        double took[2] = {0, 0};  // ctl, floor
+                        // Every other pair the floor goes first: neither always finds what the other left warm.
+                        for (int turn = 0; turn < 2; ++turn) {
+                            const bool ctlTurn = (turn == 0) == ((i & 1) == 0);
+                            if (ctlTurn && op.prepare)
+                                op.prepare(camera);
+                            const Clock::time_point began = Clock::now();
+                            if (ctlTurn)
+                                op.run(camera);
+                            else
+                                runFloor(op, camera, census[i % census.size()], sign, i);
+                            const double t = seconds(Clock::now() - began) - overhead - (ctlTurn ? wait : 0);
+                            took[ctlTurn ? 0 : 1] = t > 0 ? t : 0;
                         }
-                        if (!manual) {
-                            op.run(camera);
-                            continue;
-                        }
-                        const auto began = std::chrono::steady_clock::now();
-                        op.run(camera);
-                        const double took =
-                            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-                        state.SetIterationTime(took > wait ? took - wait : 0);
+                        ctl.push_back(took[0]);
+                        floor.push_back(took[1]);
+                        state.SetIterationTime(took[0] + took[1]);
+                        ++i;
                     }
                     if (op.teardown)
                         op.teardown(camera);
+                    state.counters["ctl_us"] = median(ctl) * 1e6;
+                    state.counters["floor_us"] = median(floor) * 1e6;
                 });
-            benchmark::internal::Benchmark* floor =
-                benchmark::RegisterBenchmark(("floor/" + suffix).c_str(), [&op, sign](benchmark::State& state) {
-                    Camera& camera = cameraFor(op.camera);
-                    const std::vector<Census>& census = censusOf(op, camera, sign);
-                    int i = 0;
-                    for (auto _ : state) {
-                        runFloor(op, camera, census[i % census.size()], sign, i);
-                        ++i;
-                    }
-                });
-            for (benchmark::internal::Benchmark* b : {ctl, floor})
-                b->Unit(benchmark::kMicrosecond);
+            b->Unit(benchmark::kMicrosecond)->UseManualTime();
+            // Without the platform's hook every start waits out a second.
             if (op.passWait && !g_bHostWaitCut)
-                ctl->UseManualTime()->Iterations(1);
+                b->Iterations(3);
         }
     }
 }
