@@ -11,6 +11,7 @@
 
 #include <tinyxml.h>
 
+#include "DecimalText.h"
 #include "DynamicCommands.h"
 #include "SensorFile.h"
 #include "TableLookup.h"
@@ -39,10 +40,25 @@ const EnableListRow s_astEnableLists[] = {
     {KEY_BLC_SWITCH, "112"},
 };
 
+// The element's "id" as atoi reads it; false when it has none. Every walk
+// asks this of every element: the names are compared here rather than by
+// Attribute's string compare of each.
+bool elementId(const TiXmlElement* p_pElement, int& p_nId)
+{
+    for (const TiXmlAttribute* pAttr = p_pElement->FirstAttribute(); pAttr; pAttr = pAttr->Next()) {
+        const char* szName = pAttr->Name();
+        if ('i' == szName[0] && 'd' == szName[1] && '\0' == szName[2]) {
+            p_nId = atoiValue(pAttr->Value());
+            return true;
+        }
+    }
+    return false;
+}
+
 bool hasId(const TiXmlElement* p_pElement, int p_nCmd)
 {
-    const char* szId = p_pElement->Attribute("id");
-    return szId && atoi(szId) == p_nCmd;
+    int nId = 0;
+    return elementId(p_pElement, nId) && nId == p_nCmd;
 }
 
 // Visits every element with id p_nCmd at or below p_pElement, in document
@@ -135,10 +151,9 @@ private:
     {
         if (!p_pElement)
             return;
-        const char* szId = p_pElement->Attribute("id");
+        int nId = 0;
         bool bOpensMatch = false;
-        if (szId) {
-            const int nId = atoi(szId);
+        if (elementId(p_pElement, nId)) {
             // Inside an element of the same id a walk for that id never looks.
             if (wanted(nId) &&
                 std::find(p_vecAncestorIds.begin(), p_vecAncestorIds.end(), nId) == p_vecAncestorIds.end()) {
@@ -174,7 +189,7 @@ struct FitToRange {
             const char* szIndex = pItem->Attribute("index");
             if (!szIndex)
                 return -1;
-            if (itemAllowed(stRange, atoi(szIndex)))
+            if (itemAllowed(stRange, atoiValue(szIndex)))
                 continue;
             SENSOR_DBG_IN(op, "_________________delete comboitem(%s)__________________\n", szIndex);
             if (pIndex)
@@ -196,7 +211,7 @@ struct ReadValue {
     {
         const char* szValue = p_pElement->Attribute("value");
         if (szValue)
-            nValue = atoi(szValue);
+            nValue = atoiValue(szValue);
         return 0;
     }
 };

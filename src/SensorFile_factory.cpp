@@ -10,6 +10,7 @@
 
 #include <tinyxml.h>
 
+#include "DecimalText.h"
 #include "SensorFile.h"
 #include "diagnostics.h"
 #include "sensorcontroller/ISensorController.h"
@@ -27,7 +28,7 @@ void collectSettingIds(const TiXmlElement* p_pElement, std::vector<int>& p_vecId
         return;
     const char* szId = p_pElement->Attribute("id");
     if (szId && p_pElement->Attribute("value"))
-        p_vecIds.push_back(atoi(szId));
+        p_vecIds.push_back(atoiValue(szId));
     for (const TiXmlElement* pChild = p_pElement->FirstChildElement(); pChild; pChild = pChild->NextSiblingElement())
         collectSettingIds(pChild, p_vecIds);
 }
@@ -107,8 +108,8 @@ int style2KeyVal(TiXmlElement* element, KeyVal* p_pKeyVal, u32* p_pnKeyValNum, u
     if (szId && szValue) {
         if (!p_pKeyVal || *p_pnKeyValNum >= p_nCapacity)
             return -1;
-        p_pKeyVal[*p_pnKeyValNum].key = static_cast<u32>(atoi(szId));
-        p_pKeyVal[*p_pnKeyValNum].value = atoi(szValue);
+        p_pKeyVal[*p_pnKeyValNum].key = static_cast<u32>(atoiValue(szId));
+        p_pKeyVal[*p_pnKeyValNum].value = atoiValue(szValue);
         ++*p_pnKeyValNum;
     }
 

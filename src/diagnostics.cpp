@@ -1,7 +1,6 @@
 #include "diagnostics.h"
 
 #include <assert.h>
-#include <limits.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -10,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "DecimalText.h"
 #include "SensorPaths.h"
 #include "sensorcontroller/SensorGlobals.h"
 #include "sensorcontroller/platform/KTFile.h"
@@ -31,34 +31,6 @@ struct SignLine {
     char* szStart;
     size_t nLength;
 };
-
-// atoi's value of the text: blanks, a sign and digits, stopping at the first
-// other character, the number as strtol takes it (held at LONG_MIN or
-// LONG_MAX past their range) and then cut to an int. Written out because
-// the C library's own spends as much as the rest of a statement on it.
-int atoiValue(const char* p_szText)
-{
-    const char* p = p_szText;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
-        ++p;
-    const bool bNegative = *p == '-';
-    if (*p == '+' || *p == '-')
-        ++p;
-    const unsigned long nLimit =
-        bNegative ? 0ul - static_cast<unsigned long>(LONG_MIN) : static_cast<unsigned long>(LONG_MAX);
-    unsigned long nMagnitude = 0;
-    bool bOutOfRange = false;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        const unsigned long nDigit = static_cast<unsigned long>(*p - '0');
-        if (nMagnitude > (nLimit - nDigit) / 10)
-            bOutOfRange = true;
-        else
-            nMagnitude = nMagnitude * 10 + nDigit;
-    }
-    if (bOutOfRange)
-        return static_cast<int>(bNegative ? LONG_MIN : LONG_MAX);
-    return static_cast<int>(bNegative ? static_cast<long>(0ul - nMagnitude) : static_cast<long>(nMagnitude));
-}
 
 // The value of a line; the line's end is overwritten with its terminator.
 int signLineValue(SignLine p_line, int p_nWhenEmpty)

@@ -99,6 +99,27 @@ TEST_F(DnaStyle, FitsValueAndRemovesItemsTheProcessorDoesNotAllow)
     EXPECT_EQ("doDnaStyle", sensortest::headerFunction(out.output, "_________________delete comboitem(2)"));
 }
 
+// Ids are read as atoi reads them, wherever "id" stands among the attributes;
+// an attribute merely starting with "id" is no id.
+TEST_F(DnaStyle, IdsReadAsAtoiReadsThem)
+{
+    offer({16});
+    ASSERT_TRUE(sim::setRange(0, 16, 1, {0, 1}));
+    const std::string text = style("<param value=\"3\" id=\" +16\"><item index=\"2\"/></param>"
+                                   "<param id=\"16abc\" value=\"3\"/>"
+                                   "<param idx=\"16\" value=\"3\"/><param ID=\"16\" value=\"3\"/>");
+    DnaResult out = dna(text);
+    sensortest::XmlDocument doc;
+    ASSERT_TRUE(sensortest::parseXml(out.style, doc));
+    const std::vector<sensortest::XmlElement>& params = doc.root()->tab("t")->children;
+    ASSERT_EQ(4u, params.size());
+    EXPECT_EQ("1", params[0].get("value"));
+    EXPECT_TRUE(params[0].children.empty());
+    EXPECT_EQ("1", params[1].get("value"));
+    EXPECT_EQ("3", params[2].get("value"));
+    EXPECT_EQ("3", params[3].get("value"));
+}
+
 // Each step of the fitting sees the tree as the steps before it left it: an
 // element inside one of the same id is never fitted, and what an earlier
 // step removed is gone for the later ones.
