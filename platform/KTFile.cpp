@@ -323,10 +323,15 @@ int KTFile::readHead(const char* p_szPath, void* p_pBuf, u32 p_nSize)
 
 int KTFile::readHeadIfPresent(const char* p_szPath, void* p_pBuf, u32 p_nSize)
 {
+    return readHeadIfPresent(p_szPath, p_szPath ? strlen(p_szPath) : 0, p_pBuf, p_nSize);
+}
+
+int KTFile::readHeadIfPresent(const char* p_szPath, size_t p_nPathLength, void* p_pBuf, u32 p_nSize)
+{
     char buffer[PATH_MAX];
-    if (!p_szPath || !*p_szPath || (!p_pBuf && p_nSize > 0))
+    if (!p_szPath || 0 == p_nPathLength || (!p_pBuf && p_nSize > 0))
         return -1;
-    const char* path = rootedPath(p_szPath, buffer, sizeof(buffer));
+    const char* path = rootedPath(p_szPath, p_nPathLength, buffer, sizeof(buffer));
     if (!path || access(path, F_OK) != 0)
         return noSuchFile;
     return readResolvedHead(path, p_pBuf, p_nSize);

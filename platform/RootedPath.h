@@ -62,21 +62,26 @@ __attribute__((always_inline)) inline const char* currentRoot()
 // p_szPath itself when the root does not apply (unset or empty, or a
 // relative path), otherwise the caller's buffer holding root and path. Null
 // (errno ENAMETOOLONG) when they do not fit. Nothing is copied on the
-// camera, where the root is unset.
-__attribute__((always_inline)) inline const char* rootedPath(const char* p_szPath, char* p_szBuffer, size_t p_nSize)
+// camera, where the root is unset. p_nPathLength is strlen(p_szPath).
+__attribute__((always_inline)) inline const char* rootedPath(const char* p_szPath, size_t p_nPathLength,
+                                                            char* p_szBuffer, size_t p_nSize)
 {
     const char* root = p_szPath[0] == '/' ? currentRoot() : nullptr;
     if (!root)
         return p_szPath;
     const size_t rootLength = strlen(root);
-    const size_t pathLength = strlen(p_szPath);
-    if (rootLength + pathLength >= p_nSize) {
+    if (rootLength + p_nPathLength >= p_nSize) {
         errno = ENAMETOOLONG;
         return nullptr;
     }
     memcpy(p_szBuffer, root, rootLength);
-    memcpy(p_szBuffer + rootLength, p_szPath, pathLength + 1);
+    memcpy(p_szBuffer + rootLength, p_szPath, p_nPathLength + 1);
     return p_szBuffer;
+}
+
+__attribute__((always_inline)) inline const char* rootedPath(const char* p_szPath, char* p_szBuffer, size_t p_nSize)
+{
+    return rootedPath(p_szPath, strlen(p_szPath), p_szBuffer, p_nSize);
 }
 
 #endif

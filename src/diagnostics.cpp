@@ -90,7 +90,8 @@ void updateDebugLevel()
 void readDebugSignFile()
 {
     char szSign[SIGN_FILE_READ_SIZE + 1];
-    const int nRead = KTFile::readHeadIfPresent(SENSOR_DEBUG_SIGN_FILE, szSign, SIGN_FILE_READ_SIZE);
+    const int nRead = KTFile::readHeadIfPresent(SENSOR_DEBUG_SIGN_FILE, sizeof(SENSOR_DEBUG_SIGN_FILE) - 1, szSign,
+                                                SIGN_FILE_READ_SIZE);
     if (KTFile::noSuchFile == nRead) {
         storeSignValues(1, false);
         return;

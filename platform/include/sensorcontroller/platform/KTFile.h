@@ -50,6 +50,9 @@ public:
     // once for both: noSuchFile when the probe fails, otherwise as readHead.
     enum { noSuchFile = -2 };
     static int readHeadIfPresent(const char* p_szPath, void* p_pBuf, u32 p_nSize);
+    // The same for a path whose length (strlen) the caller knows, a literal's:
+    // the probe before every statement need not measure it each time.
+    static int readHeadIfPresent(const char* p_szPath, size_t p_nPathLength, void* p_pBuf, u32 p_nSize);
     // false when a write failed or, for modeReplace, the file could not be
     // flushed or renamed into place (the old file then stays).
     bool close();
