@@ -185,6 +185,15 @@ int ISensorController::sendRecord(const SensorOperation& p_op, KeyVal* p_pKeyval
 void ISensorController::recordApplied(const SensorOperation& p_op, const KeyVal* p_pKeyval, u32 i)
 {
     const u32 nKey = p_pKeyval[i].key;
+    // A list that is a row (a switch, a restore) holds each record at its own
+    // place in the current row too: found there, no search from the top.
+    KeyVal* pRow = static_cast<u32>(m_nCurScheme) < m_stSysConf.nSchemeSum
+                       ? schemeRow(m_ppUserKeyVal, m_stSysConf.nSchemeSum, static_cast<u32>(m_nCurScheme))
+                       : nullptr;
+    if (pRow && m_bRowKeysOnce && i < m_nKeyValSum && pRow[i].key == nKey) {
+        storeRowValue(pRow[i], p_pKeyval[i].value);
+        return;
+    }
     if (-1 == setKeyValToCache(static_cast<u32>(m_nCurScheme), nKey, static_cast<u32>(p_pKeyval[i].value), false))
         SENSOR_DBG_IN(p_op,
                       "SET_KEY_VAL FAILED, m_nCurScheme(%d), p_pKeyval[%d].key(%d), p_pKeyval[%d].value(%d),  "
