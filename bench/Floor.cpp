@@ -21,6 +21,10 @@ const char kSignFile[] = "/mnt/mtd/sign/Debug.sign";
 
 pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
 
+// Where the floor keeps what it read from the sign file.
+volatile int g_nSignLevel = 1;
+volatile bool g_bSignSwitch = false;
+
 // Statements open with two colour sequences ("\e[0m\e[<n>m") and close with
 // "\e[0m"; text between statements (the unconditional prints) has none.
 int countStatements(const std::string& text)
@@ -86,15 +90,29 @@ void probeSignFile(Sign sign)
         return;
     memcpy(path, g_szRoot, rootLength);
     memcpy(path + rootLength, kSignFile, sizeof(kSignFile));
-    if (access(path, F_OK) != 0 || sign == Sign::Absent)
+    if (access(path, F_OK) != 0 || sign == Sign::Absent) {
+        g_nSignLevel = 1;
+        g_bSignSwitch = false;
         return;
+    }
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;
     char text[64];
-    ssize_t got = read(fd, text, sizeof(text));
-    (void)got;
+    const ssize_t got = read(fd, text, sizeof(text));
     close(fd);
+    // The two numbers the behaviour needs from it: the level and the switch.
+    const char* p = text;
+    const char* end = text + (got > 0 ? got : 0);
+    int values[2] = {0, 0};
+    for (int& value : values) {
+        for (; p < end && *p >= '0' && *p <= '9'; ++p)
+            value = value * 10 + (*p - '0');
+        while (p < end && *p++ != '\n') {
+        }
+    }
+    g_nSignLevel = values[0];
+    g_bSignSwitch = values[1] != 0;
 }
 
 void takeLock(int times)

@@ -33,7 +33,7 @@ Census takeCensus(const std::function<void()>& run);
 void setProbeRoot();
 // One statement's share: the sign file's path made from the root's text
 // (read at every use, as the host interface says), access(), and
-// open/read/close when the file is there.
+// open/read/close and the two numbers read when the file is there.
 void probeSignFile(Sign sign);
 // The controller's lock, which each host operation takes for its whole run:
 // a mutex locked and unlocked this many times.
