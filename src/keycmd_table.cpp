@@ -6,7 +6,8 @@
 
 // The key-command map: which processor command and which handler carry out
 // each key. One row per key; a new key is one new row. The order is fixed:
-// traces and lookups walk it from the top.
+// a key's row number is its place here, and of two rows with one key the
+// first is the one found.
 
 #define KEY_CMD_ROW(name, cmd, handler) \
     {name, cmd, &ISensorController::handler, #name, "&ISensorController::" #handler}
@@ -15,7 +16,7 @@
 
 namespace {
 
-const keycmd s_keyCmdTable[] = {
+constexpr keycmd s_keyCmdTable[] = {
     KEY_CMD_ROW(KEY_BRIGHTNESS, 34, doIaCmd),
     KEY_CMD_ROW(KEY_SATURATION, 2337, doIaCmd),
     KEY_CMD_ROW(KEY_CONTRAST, 2353, doIaCmd),
@@ -156,9 +157,52 @@ const keycmd s_keyCmdTable[] = {
     KEY_CMD_ROW(KEY_PANO_OFFSETY_4, 9406, doIaCmd_PanoTuning),
 };
 
+const u32 KEY_CMD_ROWS = sizeof(s_keyCmdTable) / sizeof(s_keyCmdTable[0]);
+
+// The table's rows in the order of their keys (rows of equal keys in table
+// order), worked out by the compiler: every record applied looks its key up,
+// and a search from the top read on average half the table's rows.
+struct KeyOrder {
+    u32 anKey[KEY_CMD_ROWS];
+    u32 anRow[KEY_CMD_ROWS];
+};
+
+constexpr KeyOrder orderRowsByKey()
+{
+    KeyOrder stOrder{};
+    for (u32 i = 0; i < KEY_CMD_ROWS; ++i) {
+        u32 j = i;
+        for (; j > 0 && stOrder.anKey[j - 1] > s_keyCmdTable[i].key; --j) {
+            stOrder.anKey[j] = stOrder.anKey[j - 1];
+            stOrder.anRow[j] = stOrder.anRow[j - 1];
+        }
+        stOrder.anKey[j] = s_keyCmdTable[i].key;
+        stOrder.anRow[j] = i;
+    }
+    return stOrder;
+}
+
+constexpr KeyOrder s_stKeyOrder = orderRowsByKey();
+
+// The first row of the table with the key, -1 when there is none.
+int tableRowOfKey(u32 p_nKey)
+{
+    u32 nLow = 0;
+    u32 nHigh = KEY_CMD_ROWS;
+    while (nLow < nHigh) {
+        const u32 nMiddle = nLow + (nHigh - nLow) / 2;
+        if (s_stKeyOrder.anKey[nMiddle] < p_nKey)
+            nLow = nMiddle + 1;
+        else
+            nHigh = nMiddle;
+    }
+    return nLow < KEY_CMD_ROWS && s_stKeyOrder.anKey[nLow] == p_nKey ? static_cast<int>(s_stKeyOrder.anRow[nLow])
+                                                                      : -1;
+}
+
 }  // namespace
 
-const u32 KEY_CMD_ROW_COUNT = sizeof(s_keyCmdTable) / sizeof(s_keyCmdTable[0]);
+const u32 KEY_CMD_ROW_COUNT = KEY_CMD_ROWS;
 
 u32 buildKeyCmdMap(keycmd* p_pKeyCmdMap, u32 p_nCapacity)
 {
@@ -170,13 +214,20 @@ u32 buildKeyCmdMap(keycmd* p_pKeyCmdMap, u32 p_nCapacity)
 
 int ISensorController::findFromKeyCmdMap(const keycmd* p_pKeyCmdMap, u32 p_nKey, keycmd& p_stKeyCmd)
 {
-    for (u32 i = 0; p_pKeyCmdMap && i < m_nKeyCmdNum; ++i) {
-        if (p_pKeyCmdMap[i].key != p_nKey)
-            continue;
-        p_stKeyCmd = p_pKeyCmdMap[i];
-        p_stKeyCmd.key = p_nKey;
-        return static_cast<int>(i);
+    int nFound = -1;
+    if (p_pKeyCmdMap && p_pKeyCmdMap == m_pKeyCmdMap && KEY_CMD_ROWS == m_nKeyCmdNum) {
+        // The controller's own map is the table's copy, row for row.
+        nFound = tableRowOfKey(p_nKey);
+    } else {
+        for (u32 i = 0; p_pKeyCmdMap && i < m_nKeyCmdNum && nFound < 0; ++i)
+            if (p_pKeyCmdMap[i].key == p_nKey)
+                nFound = static_cast<int>(i);
     }
-    SENSOR_TRACE("cand not find key-cmd while key=%d\n", p_nKey);
-    return -1;
+    if (nFound < 0) {
+        SENSOR_TRACE("cand not find key-cmd while key=%d\n", p_nKey);
+        return -1;
+    }
+    p_stKeyCmd = p_pKeyCmdMap[nFound];
+    p_stKeyCmd.key = p_nKey;
+    return nFound;
 }
