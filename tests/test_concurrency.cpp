@@ -72,6 +72,9 @@ int markersInsideSwitches(const std::vector<sensordll_sim::CallRecord>& log)
 
 TEST(Concurrency, HostCallsNeverMeetAHalfAppliedSwitchOrReset)
 {
+    // The light's passes wait their second like the worker's, so that both
+    // switch while the hosts call.
+    const WholeHostWaits passesPaced;
     HostHarness h(HostSetup().withSampleModule().workerRunning().createOnly());
     ASSERT_TRUE(h.start());
     ISensorController& c = h.controller();

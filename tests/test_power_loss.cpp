@@ -39,18 +39,6 @@ std::string stampBytes(u32 version)
 
 class PowerLoss : public HostTest {
 protected:
-    void SetUp() override
-    {
-        // The start-up pass need not wait out its second on the test's thread.
-        setenv("SENSOR_HOST_WAIT_US", "0", 1);
-        HostTest::SetUp();
-    }
-    void TearDown() override
-    {
-        HostTest::TearDown();
-        unsetenv("SENSOR_HOST_WAIT_US");
-    }
-
     const TestRoot& root() { return m_h->root(); }
 
     // The one file a sequence replaces, before and after it, and the sequence.

@@ -62,9 +62,9 @@ TEST_F(SchemeDays, ClockLightResetAndUinit)
     const Records savedFiles[] = {m_h->fileRecords(m_h->schemeFile(0)), m_h->fileRecords(m_h->schemeFile(1)),
                                   m_h->fileRecords(m_h->schemeFile(2))};
 
-    // Two days, a pass on each side of every window's edge (each pass waits
-    // its second, so the clock jumps between them): three switches a day,
-    // each sending only what differs between the two schemes.
+    // Two days, a pass on each side of every window's edge (the clock jumps
+    // between them): three switches a day, each sending only what differs
+    // between the two schemes.
     const int edges[] = {0, 7 * 60 + 50, 8 * 60, 17 * 60 + 50, 18 * 60, 21 * 60 + 50, 22 * 60, 23 * 60 + 50};
     std::vector<std::pair<int, int>> switches;  // (minute of the run, new scheme)
     for (int day = 0; day < 2; ++day) {

@@ -200,8 +200,6 @@ TEST_F(Schemes, HostChoiceLastsUntilThePassDisagreesOrTheModeIsOff)
 // the two records of a row differ.
 TEST(SchemeSwitch, ComparesEachRecordWithTheFirstOfItsKey)
 {
-    // The start-up pass need not wait out its second on the test's thread.
-    setenv("SENSOR_HOST_WAIT_US", "0", 1);
     for (bool twice : {false, true}) {
         SCOPED_TRACE(twice ? "brightness twice in the style" : "every key once");
         HostHarness h(HostSetup().onMachine("box").withSampleModule().createOnly());
@@ -231,7 +229,6 @@ TEST(SchemeSwitch, ComparesEachRecordWithTheFirstOfItsKey)
         // The second record equals the first of scheme 0: it is not sent.
         EXPECT_EQ(std::vector<s32>{60}, h.valuesSet(KEY_BRIGHTNESS));
     }
-    unsetenv("SENSOR_HOST_WAIT_US");
 }
 
 TEST_F(Schemes, HostSchemeIndexIsCheckedAndTheFactoryRowAccepted)
@@ -259,6 +256,7 @@ TEST_F(Schemes, HostSchemeIndexIsCheckedAndTheFactoryRowAccepted)
 
 TEST_F(Schemes, HostSwitchWaitsForBusyBitsButNotForEver)
 {
+    const WholeHostWaits polls;  // the host's polls of the busy bits
     const u32 idle = m_h->access().flags();
     // A bit that clears while the host waits: the switch goes ahead.
     m_h->access().setFlags(idle | switching_flag);
@@ -308,6 +306,7 @@ TEST_F(Schemes, PassWaitsForTheLockButNotForEver)
     setSchemeMode(2);
     sensordll_sim::setLightLevel(0, kNightLight);
     KTMutex& mutex = m_h->access().mutex();
+    const WholeHostWaits passWait;  // the pass waits its second before it asks for the lock
 
     // Held throughout: the pass ends without the lock and without a switch.
     mutex.Lock();

@@ -102,6 +102,9 @@ protected:
         return ok;
     }
 
+    // Made before the harness: the hosts' polls of a busy scheme wait as on
+    // the camera while the worker switches.
+    const WholeHostWaits m_wholeWaits;
     std::unique_ptr<HostHarness> m_h;
     std::vector<std::string> m_files;
     std::mutex m_filesMutex;  // one writer at a time, so the files after it are what it wrote

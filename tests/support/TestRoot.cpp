@@ -14,6 +14,10 @@ namespace fs = std::filesystem;
 
 namespace sensortest {
 
+namespace {
+int g_nWholeHostWaits = 0;  // WholeHostWaits alive; the tests' own threads only
+}  // namespace
+
 TestRoot::TestRoot()
 {
     std::string pattern = ::testing::TempDir() + "sensor-root-XXXXXX";
@@ -22,10 +26,14 @@ TestRoot::TestRoot()
         ADD_FAILURE() << "cannot make a temporary root from " << pattern;
     m_dir = pattern;
     setenv("SENSOR_ROOT", m_dir.c_str(), 1);
+    if (0 == g_nWholeHostWaits)
+        setenv("SENSOR_HOST_WAIT_US", "0", 1);
 }
 
 TestRoot::~TestRoot()
 {
+    if (0 == g_nWholeHostWaits)
+        unsetenv("SENSOR_HOST_WAIT_US");
     unsetenv("SENSOR_ROOT");
     std::error_code ec;
     fs::remove_all(m_dir, ec);
@@ -73,6 +81,22 @@ void TestRoot::copyTree(const std::string& sourceDir, const std::string& cameraD
     fs::path target = path(cameraDir);
     fs::create_directories(target);
     fs::copy(sourceDir, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+WholeHostWaits::WholeHostWaits()
+{
+    const char* was = getenv("SENSOR_HOST_WAIT_US");
+    m_bWasSet = was != nullptr;
+    m_strWas = was ? was : "";
+    unsetenv("SENSOR_HOST_WAIT_US");
+    ++g_nWholeHostWaits;
+}
+
+WholeHostWaits::~WholeHostWaits()
+{
+    --g_nWholeHostWaits;
+    if (m_bWasSet)
+        setenv("SENSOR_HOST_WAIT_US", m_strWas.c_str(), 1);
 }
 
 void TestRoot::setDebugLevel(int level) const

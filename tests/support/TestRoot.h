@@ -7,6 +7,10 @@ namespace sensortest {
 
 // A fresh SENSOR_ROOT below the test's temporary folder, set in the
 // environment for the object's lifetime and removed with everything in it.
+// For the same lifetime SENSOR_HOST_WAIT_US=0 cuts the platform's sleeps on
+// threads other than a worker's, so that init's scheme pass does not wait
+// out its second on the test's thread (a worker's passes keep theirs). A
+// test of those waits keeps them whole with WholeHostWaits.
 class TestRoot {
 public:
     TestRoot();
@@ -33,6 +37,23 @@ public:
 
 private:
     std::string m_dir;
+};
+
+// For its scope, the platform's sleeps on the test's threads last as asked
+// (SENSOR_HOST_WAIT_US unset, and roots made meanwhile leave it so): for
+// tests of the pass's wait, of the host's wait for a busy scheme, and of
+// host passes racing the worker's. Made before the harness or while no
+// worker runs: the environment is not safe to change under a running thread.
+class WholeHostWaits {
+public:
+    WholeHostWaits();
+    ~WholeHostWaits();
+    WholeHostWaits(const WholeHostWaits&) = delete;
+    WholeHostWaits& operator=(const WholeHostWaits&) = delete;
+
+private:
+    bool m_bWasSet;
+    std::string m_strWas;
 };
 
 }  // namespace sensortest
