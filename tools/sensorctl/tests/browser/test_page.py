@@ -63,7 +63,8 @@ class Server:
 
     def __init__(self, profile):
         self.folder = tempfile.mkdtemp(prefix=profile + "-", dir=SCRATCH)
-        env = dict(os.environ, HOME=self.folder, XDG_STATE_HOME=self.folder)
+        # The pass that init runs does not wait out its second before the port opens.
+        env = dict(os.environ, HOME=self.folder, XDG_STATE_HOME=self.folder, SENSOR_HOST_WAIT_US="0")
         env.pop("SENSOR_CLOCK", None)
         self.out_path = os.path.join(self.folder, "serve.out")
         with open(self.out_path, "w") as out:
