@@ -5,6 +5,8 @@
 #include "sensorcontroller/sim/SensorDllSim.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "SimProcessor.h"
 
@@ -159,6 +161,16 @@ bool injectFailure(int channel, int cmd, int option, int result, int times, int 
     return s.addFailure(f);
 }
 
+bool injectDelay(int channel, int cmd, int option, int milliseconds, int times)
+{
+    if (0 == times || milliseconds <= 0)
+        return true;
+    Simulator& s = sim();
+    Lock lock(s.m_mutex);
+    Delay d = {channel, cmd, option, milliseconds, times < 0 ? -1 : times};
+    return s.addDelay(d);
+}
+
 void clearFailures()
 {
     Simulator& s = sim();
@@ -224,7 +236,15 @@ size_t countCalls(int channel, int cmd, int option)
 extern "C" SENSOR_PLATFORM_API int ia_ioctrl_v2(int channel, ia_cmd_e cmd, int option, void* value)
 {
     sensordll_sim::Simulator& s = sensordll_sim::sim();
-    sensordll_sim::Lock lock(s.m_mutex);
+    std::unique_lock<std::mutex> lock(s.m_mutex);
+    int nDelayMs = s.takeDelay(channel, static_cast<int>(cmd), option);
+    if (nDelayMs > 0) {
+        // A slow command keeps its own caller waiting, not the other
+        // channels' calls nor the control API.
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(nDelayMs));
+        lock.lock();
+    }
     return s.call(channel, static_cast<int>(cmd), option, value);
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 const char kDefaultVersionText[] = "SIMISP V2.3.1 build 20240115";
 const size_t kCheckRegisterMax = 64;  // registers of the sensor check bank
-const size_t kFailureMax = 256;       // injected failures held at once
+const size_t kFailureMax = 256;       // injected failures (and delays) held at once
 
 // Day/night mode values of command 144.
 enum : s32 { kDnModeDay = 1, kDnModeNight = 2 };
@@ -57,6 +57,7 @@ void Simulator::resetLocked()
         ch.versionText = kDefaultVersionText;
     }
     m_failures.clear();
+    m_delays.clear();
     clearLogLocked();
 }
 
@@ -142,9 +143,31 @@ bool Simulator::addFailure(const Failure& f)
     return true;
 }
 
+bool Simulator::addDelay(const Delay& d)
+{
+    if (m_delays.size() >= kFailureMax)
+        return false;
+    m_delays.push_back(d);
+    return true;
+}
+
+int Simulator::takeDelay(int chIndex, int cmd, int option)
+{
+    for (std::vector<Delay>::iterator it = m_delays.begin(); it != m_delays.end(); ++it) {
+        if (!matches(it->channel, chIndex) || !matches(it->cmd, cmd) || !matches(it->option, option))
+            continue;
+        int nMilliseconds = it->milliseconds;
+        if (it->remaining > 0 && 0 == --it->remaining)
+            m_delays.erase(it);
+        return nMilliseconds;
+    }
+    return 0;
+}
+
 void Simulator::clearFailuresLocked()
 {
     m_failures.clear();
+    m_delays.clear();
     for (Channel& ch : m_channels)
         ch.failAll = 0;
 }

@@ -56,6 +56,14 @@ struct Failure {
     int passing;    // matching calls still let through before the first failure
 };
 
+struct Delay {
+    int channel;
+    int cmd;
+    int option;
+    int milliseconds;
+    int remaining;  // < 0: until cleared
+};
+
 // A pattern of the control API (kAny matches every value).
 bool matches(int pattern, int value);
 
@@ -87,6 +95,10 @@ public:
     // Injected failures; false when the table of them is full.
     bool addFailure(const Failure& f);
     void clearFailuresLocked();
+    // Injected delays; false when the table of them is full. takeDelay
+    // answers how long the call must wait first (0: not at all).
+    bool addDelay(const Delay& d);
+    int takeDelay(int chIndex, int cmd, int option);
 
 private:
     // Words the value pointer carries for this command and option, and
@@ -129,6 +141,7 @@ private:
 
     std::map<int, size_t> m_rowOf;
     std::vector<Failure> m_failures;
+    std::vector<Delay> m_delays;
     std::vector<CallRecord> m_log;  // ring of kCallLogCapacity
     size_t m_logStart = 0;
     size_t m_logSize = 0;

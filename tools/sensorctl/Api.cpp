@@ -317,20 +317,34 @@ json Api::setSimulator(const json& body, const std::string& origin)
 
 json Api::fault(Channel& channel, const json& body)
 {
-    onlyMembers(body, {"setting", "result", "times"});
+    onlyMembers(body, {"setting", "result", "delay_ms", "times"});
     const json& named = required(body, "setting");
     SettingRef setting = settingOf(channel, named.is_string() ? named.get<std::string>() : valueWord(named, "setting"),
                                    false);
     if (!setting.map || setting.map->command == 0)
         throw HttpError(400, setting.title() + " is never sent to the processor");
-    int result = body.contains("result") ? integerOf(body["result"], "result") : sensordll_sim::kErrNotAllowed;
     int times = body.contains("times") ? integerOf(body["times"], "times") : 1;
-    if (result == 0 || times == 0 || times < -1 || times > 1000)
-        throw HttpError(400, "result must not be 0, and times is 1 to 1000 (or -1: every time)");
-    sensordll_sim::injectFailure(channel.processorChannel(), static_cast<int>(setting.map->command), IA_CMD_OPT_SET,
-                                 result, times);
-    return {{"channel", channel.info().number}, {"key", setting.key}, {"command", setting.map->command},
-            {"result", result}, {"times", times}};
+    if (times == 0 || times < -1 || times > 1000)
+        throw HttpError(400, "times is 1 to 1000 (or -1: every time)");
+    json out = {{"channel", channel.info().number}, {"key", setting.key}, {"command", setting.map->command},
+                {"times", times}};
+    int command = static_cast<int>(setting.map->command);
+    // A slow set: the processor takes the value, late, as a lens reset or a
+    // sensor mode change does; the device is busy for others meanwhile.
+    if (body.contains("delay_ms")) {
+        int delay = integerOf(body["delay_ms"], "delay_ms");
+        if (body.contains("result") || delay < 1 || delay > 60000)
+            throw HttpError(400, "delay_ms is 1 to 60000, and a slow set is not also refused");
+        sensordll_sim::injectDelay(channel.processorChannel(), command, IA_CMD_OPT_SET, delay, times);
+        out["delay_ms"] = delay;
+        return out;
+    }
+    int result = body.contains("result") ? integerOf(body["result"], "result") : sensordll_sim::kErrNotAllowed;
+    if (result == 0)
+        throw HttpError(400, "result must not be 0 (a refusal's code; delay_ms makes a set slow instead)");
+    sensordll_sim::injectFailure(channel.processorChannel(), command, IA_CMD_OPT_SET, result, times);
+    out["result"] = result;
+    return out;
 }
 
 json Api::calls(const Request& req)

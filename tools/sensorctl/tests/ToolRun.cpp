@@ -109,7 +109,8 @@ ToolResult ToolHome::run(const std::vector<std::string>& args, const std::string
     return run;
 }
 
-ToolProcess ToolHome::spawn(const std::vector<std::string>& args, const std::string& name) const
+ToolProcess ToolHome::spawn(const std::vector<std::string>& args, const std::string& name,
+                            const std::map<std::string, std::string>& env) const
 {
     std::string base = m_root.dir() + "/" + name;
     writeFile(base + ".in", "");
@@ -118,7 +119,7 @@ ToolProcess ToolHome::spawn(const std::vector<std::string>& args, const std::str
     process.errPath = base + ".err";
     process.pid = fork();
     if (process.pid == 0)
-        exec(args, base, {});
+        exec(args, base, env);
     return process;
 }
 

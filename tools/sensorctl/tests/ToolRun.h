@@ -32,7 +32,8 @@ public:
     ToolResult run(const std::vector<std::string>& args, const std::string& input = "",
             const std::map<std::string, std::string>& env = {}) const;
     // sensorctl started with these arguments; it runs until stopped.
-    ToolProcess spawn(const std::vector<std::string>& args, const std::string& name = "spawn") const;
+    ToolProcess spawn(const std::vector<std::string>& args, const std::string& name = "spawn",
+                      const std::map<std::string, std::string>& env = {}) const;
     // The test's own folder, which the home lies in.
     const std::string& dir() const { return m_root.dir(); }
     // The state folder of a profile, and a file below it.

@@ -11,8 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "SampleTree.h"
 #include "ToolRun.h"
 
 using nlohmann::json;
@@ -44,11 +47,11 @@ struct Answer {
 class Served {
 public:
     explicit Served(const ToolHome& home, std::vector<std::string> args = {"serve", "--listen", "127.0.0.1:0"},
-                    const std::string& profile = "box")
+                    const std::string& profile = "box", const std::map<std::string, std::string>& env = {})
         : m_home(home)
     {
         args.insert(args.begin(), {"--profile", profile});
-        m_process = home.spawn(args, "serve-" + profile);
+        m_process = home.spawn(args, "serve-" + profile, env);
         const std::string url = "http://127.0.0.1:";
         for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
             std::string out = readFile(m_process.outPath);
@@ -98,7 +101,8 @@ public:
     }
 
     // The values the processor was sent since the last call, as
-    // "cmd=value", with " refused" after those it refused.
+    // "cmd=value", with " on N" after those sent on another channel than
+    // 1 and " refused" after those it refused.
     std::vector<std::string> heardSets()
     {
         Answer calls = get("/api/calls?since=" + std::to_string(m_heard));
@@ -109,6 +113,7 @@ public:
             if (call["kind"] == "set")
                 sets.push_back(std::to_string(call["command"].get<int>()) + "=" +
                                (call.contains("value") ? std::to_string(call["value"].get<int>()) : "?") +
+                               (call["channel"] == 1 ? "" : " on " + std::to_string(call["channel"].get<int>())) +
                                (call["result"] == 0 ? "" : " refused"));
         m_heard = calls.body["next"].get<size_t>();
         return sets;
@@ -304,7 +309,7 @@ TEST(ServeApi, RefusedValueAnswersWithWhatTheProcessorHas)
 struct RuleCase {
     const char* what;
     const char* method;
-    const char* path;
+    std::string path;
     std::string body;
     httplib::Headers headers;
     std::string type;
@@ -326,6 +331,7 @@ TEST(ServeApi, RequestsOutsideTheRulesAreRefused)
         {"the page itself", "GET", "/", "", {}, "", 200},
         {"its script", "GET", "/app.js", "", {}, "", 200},
         {"a file path", "GET", "/../../etc/passwd", "", {}, "", 404},
+        {"a request line past the limit", "GET", "/api/settings/" + std::string(20000, 'a'), "", {}, "", 414},
     };
     for (const RuleCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -372,6 +378,77 @@ TEST(ServeApi, TokenGuardsTheApi)
     EXPECT_EQ(200, served.request("GET", "/api/device", "", good).status);
     EXPECT_EQ(200, served.request("PUT", "/api/settings", R"({"brightness": 61})", good).status);
     EXPECT_EQ(200, served.get("/").status) << "the page itself holds nothing of the device";
+}
+
+// One client that sends request after request without a pause is turned
+// away for a moment, and answered again once it slows down.
+TEST(ServeApi, AFloodingClientIsSlowedDown)
+{
+    ToolHome home;
+    Served served(home);
+    httplib::Client client("127.0.0.1", served.port());
+    client.set_keep_alive(true);
+    int status = 0;
+    std::string retryAfter, error;
+    for (int sent = 0; sent < 20000 && status != 429; ++sent) {
+        httplib::Result answer = client.Get("/api/no/such/route");
+        ASSERT_TRUE(answer) << "no answer after " << sent << " requests";
+        status = answer->status;
+        retryAfter = answer->get_header_value("Retry-After");
+        error = json::parse(answer->body, nullptr, false).value("error", "");
+    }
+    ASSERT_EQ(429, status);
+    EXPECT_EQ("1", retryAfter);
+    EXPECT_EQ("too many requests; slow down", error);
+    EXPECT_TRUE(eventually([&] { return served.get("/api/device").status == 200; }));
+}
+
+// While a request holds the device (here a set the processor takes eight
+// seconds over, as a real one may for a lens reset), another that cannot
+// have it within 5 s is told the device is busy, on the API and on ONVIF
+// alike; the slow one still completes.
+TEST(ServeApi, OthersAreToldTheDeviceIsBusyWhileARequestHoldsIt)
+{
+    ToolHome home;
+    const std::string users = home.state("..") + "/onvif-users";
+    std::filesystem::create_directories(home.state(".."));
+    sensorctl_test::writeFile(users, "admin:Sw0rdfish\n");
+    ASSERT_EQ(0, chmod(users.c_str(), 0600));
+    Served served(home, {"serve", "--listen", "127.0.0.1:0", "--onvif-users", users});
+    ASSERT_GT(served.port(), 0) << served.out();
+    ASSERT_EQ(200, served.post("/api/sim/fault", {{"setting", "contrast"}, {"delay_ms", 8000}}).status);
+
+    Answer slow;
+    std::thread holder([&] { slow = served.put("/api/settings", {{"contrast", 61}}); });
+    // Whatever comes before the slow set has the device is answered at once; try again.
+    auto untilRefused = [&](std::function<Answer()> request, int status) {
+        Answer answer;
+        for (auto end = Clock::now() + kPatience; Clock::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(50)))
+            if ((answer = request()).status == status || answer.status == 0)
+                break;
+        return answer;
+    };
+    const std::string time =
+        "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Body><GetSystemDateAndTime "
+        "xmlns=\"http://www.onvif.org/ver10/device/wsdl\"/></s:Body></s:Envelope>";
+    Answer busy, soapBusy;
+    std::thread soap([&] {
+        soapBusy = untilRefused(
+            [&] { return served.request("POST", "/onvif/device_service", time, {}, "application/soap+xml"); }, 500);
+    });
+    busy = untilRefused([&] { return served.get("/api/settings/brightness"); }, 409);
+    soap.join();
+    holder.join();
+
+    EXPECT_EQ(409, busy.status) << busy.text;
+    EXPECT_EQ("the device is busy with another request; try again", busy.body.value("error", "")) << busy.text;
+    EXPECT_EQ(500, soapBusy.status) << soapBusy.text;
+    EXPECT_NE(std::string::npos, soapBusy.text.find("ter:Action")) << soapBusy.text;
+    EXPECT_NE(std::string::npos, soapBusy.text.find("busy")) << soapBusy.text;
+    EXPECT_EQ(200, slow.status) << slow.text;
+    EXPECT_EQ(61, slow.body["values"]["2353"]) << slow.text;
+    EXPECT_EQ((std::vector<std::string>{"2353=61"}), served.heardSets());
+    EXPECT_EQ(61, served.get("/api/settings/contrast").body["value"]);
 }
 
 TEST(ServeApi, ConcurrentWritersEachKeepTheirLastValue)
@@ -455,6 +532,91 @@ TEST(ServeEvents, AutomaticSwitchesAreCountedAndHuntingIsWarned)
     ASSERT_EQ(200, served.put("/api/mode", {{"automatic", false}}).status);
     ASSERT_EQ(200, served.put("/api/scheme", {{"scheme", 2}}).status);
     EXPECT_EQ(4, served.get("/api/status").body["switches_last_hour"]);
+}
+
+// The sample profiles plus a device of two channels, a thermal dome: its
+// visible sensor on channel 1, its thermal one on channel 2. The library
+// folds the sample thermal device's two modules onto one channel; this
+// device type keeps them apart.
+std::string profilesWithTwoChannels(const ToolHome& home)
+{
+    const std::string folder = home.state("..") + "/../profiles";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy(sensortest::sampleTreeDir(), folder, std::filesystem::copy_options::recursive);
+    sensorctl_test::writeFile(folder + "/machines/dual.ini",
+                              "# Sample machine information: thermal dome (visible and thermal channel).\n"
+                              "deviceType=19\nhardwareModel=Hi3519V101\nhardwareCode=TDD-2M-640\n");
+    const std::string modules = folder + "/common/hd1/moduleConfig/moduleConfig.xml";
+    std::string text = readFile(modules);
+    text.insert(text.rfind("</moduleConfigs>"),
+                "<module hardwareModel=\"Hi3519V101\" hardwareCode=\"TDD-2M-640\" id=\"61\"\n"
+                "  parameters=\"sensor=S2M;width=1920;height=1080;fps=30;lanes=4;zoom=23\"\n"
+                "  detail=\"(max_scheme=4)(model=SD2230)(lens=motor)(irled=1)(eis=1)(ptz=dome)(isInfrared=1)\"/>\n"
+                "<module hardwareModel=\"Hi3519V101\" hardwareCode=\"TDD-2M-640\" id=\"62\"\n"
+                "  parameters=\"sensor=T640;width=640;height=512;fps=25;pitch=17\"\n"
+                "  detail=\"(max_scheme=2)(model=TD6402)(lens=fixed)(tstrip=1)(mount=box)\"/>\n");
+    sensorctl_test::writeFile(modules, text);
+    return folder;
+}
+
+// Every channel's controller is alive at once: a request reaches the
+// channel it names and no other, each channel saves its own files, and the
+// pages hear which channel changed.
+TEST(ServeChannels, EachRequestReachesTheChannelItNames)
+{
+    ToolHome home;
+    const std::map<std::string, std::string> env = {{"SENSORCTL_PROFILES", profilesWithTwoChannels(home)}};
+    {
+        Served served(home, {"serve", "--listen", "127.0.0.1:0"}, "dual", env);
+        ASSERT_GT(served.port(), 0) << served.out() << served.err();
+        EXPECT_NE(std::string::npos, served.out().find("(channels 1, 2;")) << served.out();
+        json channels = served.get("/api/device").body["channels"];
+        ASSERT_EQ(2u, channels.size()) << channels;
+        EXPECT_EQ(61, channels[0]["module_id"]);
+        EXPECT_EQ(62, channels[1]["module_id"]);
+
+        RawClient listener(served.port());
+        ASSERT_TRUE(listener.openStream() && listener.waitFor(": connected"));
+        auto tabsOf = [&](int channel) {
+            std::vector<std::string> tabs;
+            Answer style = served.get("/api/style?channel=" + std::to_string(channel));
+            for (const json& tab : style.body["tabs"])
+                tabs.push_back(tab["key"]);
+            return tabs;
+        };
+        auto has = [](const std::vector<std::string>& tabs, const char* key) {
+            return std::find(tabs.begin(), tabs.end(), key) != tabs.end();
+        };
+        EXPECT_TRUE(has(tabsOf(1), "exposure") && !has(tabsOf(1), "thermal"));
+        EXPECT_TRUE(has(tabsOf(2), "thermal") && !has(tabsOf(2), "exposure"));
+
+        const RequestCase cases[] = {
+            {"PUT", "/api/settings?channel=1", R"({"brightness": 61})", 200, "/values/34", 61, {"34=61"}},
+            {"PUT", "/api/settings?channel=2", R"({"brightness": 32, "palette": "iron"})", 200, "/values/8201", 2,
+             {"34=32 on 2"}},  // the palette is the video side's alone
+            {"PUT", "/api/settings?channel=1", R"({"palette": "iron"})", 404, "/status", 404, {}},
+            {"GET", "/api/settings/brightness", "", 200, "/value", 61, {}},  // the first channel
+            {"GET", "/api/settings/brightness?channel=2", "", 200, "/value", 32, {}},
+            {"POST", "/api/flush?channel=2", "{}", 200, "/scheme", 0, {}},
+            {"GET", "/api/style?channel=3", "", 404, "/error", "no channel 3 (channels: 1, 2)", {}},
+        };
+        for (const RequestCase& c : cases) {
+            SCOPED_TRACE(std::string(c.method) + " " + c.path + " " + c.body);
+            Answer answer = served.request(c.method, c.path, c.body);
+            EXPECT_EQ(c.status, answer.status) << answer.text;
+            json::json_pointer pointer(c.pointer);
+            EXPECT_EQ(c.expected, answer.body.contains(pointer) ? answer.body[pointer] : json("(absent)"))
+                << answer.text;
+            EXPECT_EQ(c.heard, served.heardSets());
+        }
+        EXPECT_TRUE(listener.waitFor(R"({"channel":2,"values":{"34":32,"8201":2})")) << listener.received();
+        EXPECT_EQ(0, served.stop(SIGTERM));
+    }
+    // Channel 2 saved its thermal file; channel 1 saved nothing but its first start.
+    EXPECT_EQ(32, recordsOf(readFile(home.file("mnt/mtd/code/config_file/sensor-thermal0.cfg", "dual")))[34]);
+    EXPECT_EQ(50, recordsOf(readFile(home.file(kScheme0, "dual")))[34]);
+    auto next = home.run({"--profile", "dual", "--channel", "2", "--json", "get", "brightness"}, "", env);
+    EXPECT_EQ(32, json::parse(next.out, nullptr, false)[0]["value"]) << next.err;
 }
 
 TEST(ServeLifetime, StopsCleanlyOnASignal)

@@ -89,7 +89,7 @@ struct CallRecord {
     s32 words[kRecordWordsMax];
 };
 
-// Everything back to defaults: values, lists, ranges, light, texts, statuses, failures, log.
+// Everything back to defaults: values, lists, ranges, light, texts, statuses, failures, delays, log.
 SENSOR_PLATFORM_API void reset();
 // Every command number the simulator knows, ascending.
 SENSOR_PLATFORM_API std::vector<int> knownCommands();
@@ -117,7 +117,11 @@ SENSOR_PLATFORM_API bool setExecStatus(int channel, int cmd, s32 status);
 // The next `times` matching calls (every one if times < 0) return `result` without effect; kAny matches all.
 // With `after`, that many matching calls go through first: after = k - 1 fails the k-th.
 SENSOR_PLATFORM_API bool injectFailure(int channel, int cmd, int option, int result, int times = -1, int after = 0);
-// Removes every injected failure and every failChannel switch.
+// The next `times` matching calls (every one if times < 0) wait `milliseconds`
+// before they are handled, as a slow command of a real processor does (a
+// lens reset, a sensor mode change); other calls meanwhile are not held up.
+SENSOR_PLATFORM_API bool injectDelay(int channel, int cmd, int option, int milliseconds, int times = 1);
+// Removes every injected failure and delay, and every failChannel switch.
 SENSOR_PLATFORM_API void clearFailures();
 // Every call on the channel returns `result` without effect; 0 switches it off.
 SENSOR_PLATFORM_API bool failChannel(int channel, int result);
