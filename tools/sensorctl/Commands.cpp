@@ -146,7 +146,7 @@ void saveOneShot(Session& session, Channel& channel, Result& result)
     int status = channel.controller().flush();
     if (status != 0) {
         result.status = kRefused;
-        result.error = "applied but not saved: scheme " + std::to_string(scheme) + " " + flushProblem(status) +
+        result.error = "applied but not saved: scheme " + std::to_string(scheme) + ": " + flushProblem(status) +
                        " (result " + std::to_string(status) + ")";
         return;
     }
@@ -180,6 +180,18 @@ Result runGet(Session& session, const CommandArgs& args)
         result.data.push_back(settingJson(names, setting, value));
     }
     return result;
+}
+
+// Why the library kept another value than the one asked, where the host
+// can tell: a setting the channel does not offer is recorded as 0.
+std::string keptBecause(ISensorController& controller, u32 key)
+{
+    bool offered = true;
+    if (key == KEY_WDR_MODE && controller.getShowWDRFalg(offered) && !offered)
+        return ": this channel offers no wide dynamic range (a stream runs at 50 or 60 fps)";
+    if (key == KEY_BEAWAY && controller.getShowBeawayFalg(offered) && !offered)
+        return ": this device offers no corridor mode";
+    return "";
 }
 
 struct Assignment {
@@ -244,7 +256,8 @@ Result runSet(Session& session, const CommandArgs& args)
         int recorded = 0;
         if (controller.getParameter(static_cast<int>(a.setting.key), recorded) && recorded != a.value) {
             taken = recorded;
-            note = "asked " + std::to_string(a.value) + "; the library kept " + std::to_string(recorded);
+            note = "asked " + std::to_string(a.value) + "; the library kept " + std::to_string(recorded) +
+                   keptBecause(controller, a.setting.key);
         }
         u32 command = a.setting.map ? a.setting.map->command : 0;
         bool sent = std::any_of(calls.begin(), calls.end(), [&](const CallEvent& call) {
@@ -262,6 +275,10 @@ Result runSet(Session& session, const CommandArgs& args)
         json entry = settingJson(names, a.setting, taken);
         entry["requested"] = a.value;
         entry["corrected"] = taken != a.value;
+        if (!note.empty())
+            entry["note"] = note;
+        if (taken != a.value && !keptBecause(controller, a.setting.key).empty())
+            entry["not_offered"] = true;
         result.data["applied"].push_back(entry);
     }
     saveOneShot(session, channel, result);

@@ -44,6 +44,7 @@ const TEXTS = {
   unsaved: 'Unsaved changes',
   refused: 'Refused: {error}',
   corrected: 'The processor took {value}.',
+  not_offered: 'Not offered on this channel; it stays {value}.',
   failed: 'Not done: {error}',
   changed_elsewhere: 'Changed on another page.',
   simulator: 'Simulated processor',
@@ -509,7 +510,8 @@ async function sendPending(control) {
       ? await api('POST', '/api/settings/' + key + '/press', {})
       : await api('PUT', '/api/settings', { [key]: value });
     const applied = (answer.applied || []).find((a) => a.key === key);
-    if (applied && applied.corrected) setNote(control, t('corrected', { value: applied.value }), 'corrected');
+    if (applied && applied.not_offered) setNote(control, t('not_offered', { value: applied.value }), 'corrected');
+    else if (applied && applied.corrected) setNote(control, t('corrected', { value: applied.value }), 'corrected');
     else setNote(control, '', 'applied');
     setDirty(true);
     takeValuesAfter(control, answer.values);

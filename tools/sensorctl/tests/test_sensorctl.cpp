@@ -400,8 +400,11 @@ TEST(SensorctlShell, ReadsAndChangesEverySettingOfEveryProfileByName)
             ASSERT_TRUE(set.contains("applied")) << set.dump();
             const json& applied = set["applied"][0];
             EXPECT_EQ(got[0]["value"], applied["value"]) << applied["name"];
-            if (applied["value"] != applied["requested"])
+            if (applied["value"] != applied["requested"]) {
                 changedByTheLibrary.push_back(applied["name"]);
+                // The answer says why.
+                EXPECT_NE(applied.value("note", "").find("offers no"), std::string::npos) << applied.dump();
+            }
             ++pairs;
         }
         EXPECT_EQ(pairs, count);
