@@ -767,6 +767,13 @@ async function start() {
     setSimulator({ clock: '' });
   });
 
+  // The action bar stays on screen: a control the keyboard moves to is
+  // scrolled clear of it, however tall it has wrapped.
+  const actionbar = document.querySelector('.actionbar');
+  new ResizeObserver(() => {
+    document.documentElement.style.setProperty('--actionbar-height', actionbar.offsetHeight + 'px');
+  }).observe(actionbar);
+
   document.getElementById('save').addEventListener('click', save);
   document.getElementById('revert').addEventListener('click', revert);
   document.getElementById('reset').addEventListener('click', factoryReset);

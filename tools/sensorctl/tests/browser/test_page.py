@@ -265,6 +265,16 @@ class PageTest(unittest.TestCase):
         overflow = phone.execute_script("return document.documentElement.scrollWidth - window.innerWidth")
         self.assertLessEqual(overflow, 0, "the page is wider than a phone's screen")
         phone.save_screenshot(os.path.join(SCREENSHOTS, "box-phone.png"))
+        # From the keyboard alone, each control of a long tab comes into view
+        # clear of the action bar that stays at the foot of the screen.
+        self.tab(phone, "dayNight")
+        for _ in range(len(phone.find_elements(By.CSS_SELECTOR, "#panel input, #panel select, #panel button"))):
+            phone.switch_to.active_element.send_keys(Keys.TAB)
+            hidden = phone.execute_script("""
+              const control = document.activeElement, bar = document.querySelector('.actionbar');
+              if (!control.closest('#panel')) return null;
+              return control.getBoundingClientRect().bottom > bar.getBoundingClientRect().top ? control.id : null;""")
+            self.assertIsNone(hidden, "a control the keyboard reached is behind the action bar")
 
     def test_slider_moved_from_the_keyboard_reaches_the_processor(self):
         server = self.serve()
