@@ -281,6 +281,13 @@ Result runSet(Session& session, const CommandArgs& args)
             entry["not_offered"] = true;
         result.data["applied"].push_back(entry);
     }
+    // Only scheme 0's scheme mode decides how schemes switch.
+    bool modeSet = std::any_of(assignments.begin(), assignments.end(),
+                               [](const Assignment& a) { return a.setting.key == KEY_SCHEME_MODE; });
+    if (modeSet && result.status == kOk && channel.currentScheme() != 0)
+        result.footer.push_back(session.out().warn("note:") + " the scheme mode switches schemes as scheme 0's setting " +
+                                "only; this is scheme " + std::to_string(channel.currentScheme()) +
+                                "'s, kept but of no effect ('scheme 0' first)");
     saveOneShot(session, channel, result);
     return result;
 }

@@ -102,11 +102,12 @@ Result runServe(Session& session, const CommandArgs& args)
     std::string channels;
     for (const ChannelInfo& info : session.device().channels())
         channels += (channels.empty() ? "" : ", ") + std::to_string(info.number);
+    channels = (session.device().channels().size() == 1 ? "channel " : "channels ") + channels;
     if (out.json())
         out.line(jsonText({{"event", "listening"}, {"url", url}, {"profile", session.profile().name},
                            {"token", !token.empty()}, {"onvif", onvif ? json(onvifUrl) : json(nullptr)}}));
     else
-        out.line("serving the " + session.profile().name + " profile on " + out.bold(url) + " (channels " + channels +
+        out.line("serving the " + session.profile().name + " profile on " + out.bold(url) + " (" + channels +
                  (token.empty() ? "" : "; the API needs the token") +
                  (onvif ? "; ONVIF at " + onvifUrl : std::string()) + "; Ctrl-C stops)");
     out.flush();

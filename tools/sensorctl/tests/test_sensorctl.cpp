@@ -79,6 +79,7 @@ TEST(SensorctlCommands, AnswerWithStatusAndOutput)
         {{"scheme", "2"}, 0, "box channel 1, scheme 2"},
         {{"scheme"}, 0, "scheme 2"},
         {{"mode"}, 0, "automatic scheme switching: on (scheme mode normal)"},
+        {{"set", "scheme_mode=day_night"}, 0, "this is scheme 2's, kept but of no effect ('scheme 0' first)"},
         {{"flush"}, 0, "saved scheme 2"},
         {{"version"}, 0, "parameter files  layout 8"},
         {{"lamp", "ir", "on"}, 0, "infrared lamp     on"},
