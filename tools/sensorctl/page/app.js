@@ -188,7 +188,8 @@ function renderSwitches(count, hunting, warning) {
   const banner = document.getElementById('hunting');
   banner.hidden = !hunting;
   // The warning and its count come from the tool, which sees every switch.
-  if (hunting) banner.textContent = state.language.common.hunting ? t('hunting', { n: count }) : warning;
+  const sentence = warning ? warning.charAt(0).toUpperCase() + warning.slice(1) : '';
+  if (hunting) banner.textContent = state.language.common.hunting ? t('hunting', { n: count }) : sentence;
 }
 
 function renderStatus() {
