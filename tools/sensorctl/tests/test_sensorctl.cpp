@@ -358,8 +358,9 @@ TEST(SensorctlBadInput, StateEditedByHandIsRefusedAsItIs)
 
 namespace {
 
-// Every setting of every profile's page, set and read back by its name in
-// one shell: the names, the page's values and the processor agree.
+// Every setting of every profile's page, set by its name and read back by
+// its label in one shell: the names, the labels, the page's values and the
+// processor agree.
 TEST(SensorctlShell, ReadsAndChangesEverySettingOfEveryProfileByName)
 {
     for (const char* profile : {"box", "dome", "thermal", "lpr"}) {
@@ -381,8 +382,10 @@ TEST(SensorctlShell, ReadsAndChangesEverySettingOfEveryProfileByName)
                     value = setting["items"].back()["value"];
                 else if (setting.contains("max"))
                     value = setting["max"];
+                // Set by the map's name, read back by the page's label where it has one.
+                std::string label = setting.value("label", "");
                 script += "set --json " + name + "=" + std::to_string(value) + "\n";
-                script += "get --json " + name + "\n";
+                script += "get --json " + (label.empty() ? name : "\"" + label + "\"") + "\n";
                 ++count;
             }
         }
@@ -400,6 +403,7 @@ TEST(SensorctlShell, ReadsAndChangesEverySettingOfEveryProfileByName)
             out >> set >> got;
             ASSERT_TRUE(set.contains("applied")) << set.dump();
             const json& applied = set["applied"][0];
+            EXPECT_EQ(got[0]["key"], applied["key"]) << "the label of " << applied["name"] << " names another setting";
             EXPECT_EQ(got[0]["value"], applied["value"]) << applied["name"];
             if (applied["value"] != applied["requested"]) {
                 changedByTheLibrary.push_back(applied["name"]);
