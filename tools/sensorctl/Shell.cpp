@@ -82,8 +82,19 @@ std::vector<std::string> candidatesFor(Session& session, const std::string& befo
         } catch (const UsageError&) {
         }
     } else if (words[0] == "get" || words[0] == "set" || words[0] == "ranges" || words[0] == "restore") {
-        for (const std::string& name : session.channel().names().completions())
-            all.push_back(words[0] == "set" ? name + "=" : name);
+        const Names& names = session.channel().names();
+        for (const std::string& name : names.completions()) {
+            if (words[0] != "set") {
+                all.push_back(name);
+                continue;
+            }
+            // Only what this channel's page has can be set.
+            try {
+                names.resolveSettable(name);
+                all.push_back(name + "=");
+            } catch (const UsageError&) {
+            }
+        }
     } else if (words[0] == "help") {
         for (const Command& command : commands())
             all.push_back(command.name);
