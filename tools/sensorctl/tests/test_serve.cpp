@@ -221,6 +221,9 @@ TEST(ServeApi, RequestsAnswerAndReachTheProcessor)
     Served served(home);
     ASSERT_GT(served.port(), 0) << served.out();
     const std::string huge = "{\"brightness\": 1" + std::string(30, '0') + "}";
+    json tooMany = json::object();
+    for (int i = 0; i <= 256; ++i)
+        tooMany["s" + std::to_string(i)] = 1;
     const RequestCase cases[] = {
         {"GET", "/api/device", "", 200, "/profile", "box", {}},
         {"GET", "/api/device", "", 200, "/languages/1/name", "Deutsch", {}},
@@ -238,6 +241,7 @@ TEST(ServeApi, RequestsAnswerAndReachTheProcessor)
         {"PUT", "/api/settings", R"({"brightness": "bright"})", 400, "/status", 400, {}},
         {"PUT", "/api/settings", R"({"no_such_setting": 1})", 404, "/status", 404, {}},
         {"PUT", "/api/settings", R"({})", 400, "/status", 400, {}},
+        {"PUT", "/api/settings", tooMany.dump(), 400, "/status", 400, {}},
         {"PUT", "/api/settings", R"([34, 60])", 400, "/error", "the body must be a JSON object", {}},
         {"PUT", "/api/settings", R"({"brightness": )", 400, "/error", "the body is not JSON", {}},
         {"PUT", "/api/settings/brightness", R"({"value": 1, "save": true})", 400, "/status", 400, {}},
