@@ -5,12 +5,14 @@
 // command, the device (opened on first use), where the library's own output
 // goes, and the marks in the call log that `log` reads from.
 
+#include <map>
 #include <memory>
 #include <string>
 
 #include "Device.h"
 #include "Output.h"
 #include "Profiles.h"
+#include "SwitchHistory.h"
 
 namespace sensorctl {
 
@@ -60,6 +62,10 @@ public:
     // True when the user agrees (or gave --yes); a question needs a terminal.
     bool confirm(const std::string& question);
 
+    // The automatic switches this session's watches saw on the real clock,
+    // by channel number: a shell's watches count them together.
+    SwitchHistory& realClockSwitches(int channel) { return m_realClockSwitches[channel]; }
+
     // The call log around one command: started before it runs, read by
     // `log --last` afterwards, kept in the state folder for the next run.
     void beginCommand();
@@ -81,6 +87,7 @@ private:
     size_t m_sessionMark = 0;
     size_t m_commandMark = 0, m_commandEnd = 0;
     bool m_commandRan = false;
+    std::map<int, SwitchHistory> m_realClockSwitches;
     // The debug sign file as it was before --trace rewrote it.
     std::string m_signFile, m_signBefore;
     bool m_signExisted = false, m_signWritten = false;

@@ -17,6 +17,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Seconds on a clock that never goes back, whatever SENSOR_CLOCK says.
+double steadySeconds()
+{
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
 }  // namespace
 
 int parseClockMinutes(const std::string& text, const char* what)
@@ -162,8 +168,19 @@ Result runWatch(Session& session, const CommandArgs& args)
                  ", scheme " + std::to_string(scheme) + ", automatic switching " + (mode ? "on" : "off") +
                  (args.duration > 0 ? "" : "; Ctrl-C ends"));
 
+    // The count warns of hunting, which wears the IR-cut filter, so it runs
+    // in the camera's hour. On the real clock that hour spans the session:
+    // a shell's dusk watch and dawn watch are two switches of one hour. A
+    // faster clock's hour is the watch's own (at --speed 60 a day passes in
+    // 24 minutes, and the next watch's --clock may set it back): such a watch
+    // counts only its own switches, and keeps them out of the session's
+    // count, where a fast day would look like hunting.
+    bool ownHour = args.speed != 1;
+    SwitchHistory watchSwitches;
+    SwitchHistory& switches = ownHour ? watchSwitches : session.realClockSwitches(channel.info().number);
+    auto switchTime = [&](double elapsed) { return ownHour ? simulatedSeconds(elapsed) : steadySeconds(); };
+
     size_t mark = log.mark();
-    SwitchHistory switches;  // in the watch's time
     size_t switchCount = 0, recordCount = 0;
     Clock::time_point begin = Clock::now();
     for (;;) {
@@ -183,8 +200,7 @@ Result runWatch(Session& session, const CommandArgs& args)
 
         int now = channel.currentScheme();
         if (now != scheme) {
-            double when = simulatedClock ? simulatedSeconds(elapsed) : elapsed;
-            SwitchHistory::Note note = switches.record(when);
+            SwitchHistory::Note note = switches.record(switchTime(elapsed));
             ++switchCount;
             emit({{"event", "switch"}, {"from", scheme}, {"to", now}, {"last_hour", note.lastHour}},
                  stamp(elapsed) + " " + out.bold("scheme " + std::to_string(scheme) + " -> " + std::to_string(now)) +
@@ -216,7 +232,7 @@ Result runWatch(Session& session, const CommandArgs& args)
         setenv("SENSOR_CLOCK", clockRestore.c_str(), 1);
 
     double end = std::chrono::duration<double>(Clock::now() - begin).count();
-    size_t lastHour = switches.lastHour(simulatedClock ? simulatedSeconds(end) : end);
+    size_t lastHour = switches.lastHour(switchTime(end));
     // One event a line, the summary too, so that a script reads JSON lines.
     json summary = {{"event", "end"},
                     {"switches", switchCount},

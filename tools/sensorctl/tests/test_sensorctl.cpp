@@ -254,6 +254,31 @@ TEST(SensorctlWatch, WarnsWhenTheChannelHuntsBetweenDayAndNight)
     EXPECT_TRUE(hunting) << watch.out;
 }
 
+// A shell's watches on the real clock count their switches in one hour: the
+// dawn watch knows of the dusk watch's switch. A fast clock's hour is the
+// watch's own, so a simulated day never looks like hunting to a later watch.
+TEST(SensorctlWatch, ShellWatchesOnTheRealClockCountTogether)
+{
+    ToolHome home;
+    std::string script =
+        "set scheme_mode=day_night\n"
+        "watch --light 5 --duration 2.5\n"
+        "watch --light 100 --duration 2.5\n"
+        "watch --light 5 --speed 60 --duration 2.5\n"
+        "watch --light 100 --duration 2.5\n";
+    ToolResult run = home.run({"--json", "shell"}, script);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<int> switches, ends;
+    for (const json& event : jsonLines(run.out)) {
+        if (event.value("event", "") == "switch")
+            switches.push_back(event["last_hour"]);
+        if (event.value("event", "") == "end")
+            ends.push_back(event["last_hour"]);
+    }
+    EXPECT_EQ(switches, (std::vector<int>{1, 2, 1, 3})) << run.out;
+    EXPECT_EQ(ends, (std::vector<int>{1, 2, 1, 3})) << run.out;
+}
+
 TEST(SensorctlBadInput, RefusedWithoutTouchingSavedFiles)
 {
     ToolHome home;
