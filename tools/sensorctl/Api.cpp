@@ -233,13 +233,19 @@ json Api::style(Channel& channel)
 {
     json data = dataOf("style", m_device.session());
     std::map<u32, s32> row = channel.currentValues();
+    int scheme = channel.currentScheme();
     for (json& tab : data["tabs"])
         for (json& setting : tab["settings"]) {
-            auto value = row.find(setting["key"].get<u32>());
+            u32 key = setting["key"].get<u32>();
+            auto value = row.find(key);
             setting["value"] = value == row.end() ? json(nullptr) : json(value->second);
+            // Only scheme 0's scheme mode switches schemes: another scheme's
+            // page shows that one, not its own, which has no effect.
+            if (key == KEY_SCHEME_MODE && scheme != 0)
+                setting["decided_by"] = {{"scheme", 0}, {"value", channel.schemeMode()}};
         }
     data.erase("xml");
-    return {{"channel", channel.info().number}, {"scheme", channel.currentScheme()}, {"tabs", data["tabs"]}};
+    return {{"channel", channel.info().number}, {"scheme", scheme}, {"tabs", data["tabs"]}};
 }
 
 json Api::setSettings(Channel& channel, const json& body, const std::string& origin)

@@ -418,9 +418,9 @@ Result runScheme(Session& session, const CommandArgs& args)
         if (!controller.setParamScheme(scheme))
             throw LibraryError("the library refused scheme " + std::to_string(scheme));
         session.device().rememberScheme(channel, scheme);
-        int schemeMode = 0, paramMode = 1;
+        int schemeMode = channel.schemeMode(), paramMode = 1;
         controller.getParamMode(paramMode);
-        if (paramMode != 0 && controller.getParameter(KEY_SCHEME_MODE, schemeMode) && (schemeMode == 1 || schemeMode == 2))
+        if (paramMode != 0 && (schemeMode == 1 || schemeMode == 2))
             result.lines.push_back(session.out().warn("note:") + " the scheme mode is " + schemeModeName(schemeMode) +
                                    ": the sensor thread chooses the scheme again within a second ('mode off' stops it)");
     }
@@ -444,9 +444,8 @@ Result runMode(Session& session, const CommandArgs& args)
         controller.setParamMode(mode);
         session.device().rememberMode(channel, mode);
     }
-    int mode = 1, schemeMode = 0;
+    int mode = 1, schemeMode = channel.schemeMode();
     controller.getParamMode(mode);
-    controller.getParameter(KEY_SCHEME_MODE, schemeMode);
     Result result;
     result.lines.push_back(std::string("automatic scheme switching: ") + (mode ? "on" : "off") + " (scheme mode " +
                            schemeModeName(schemeMode) + ")");

@@ -121,6 +121,15 @@ int Channel::currentScheme()
     return scheme;
 }
 
+int Channel::schemeMode()
+{
+    // No lock is needed: a row's values are read whole, and only the host's
+    // own calls, one at a time here, make or free the rows.
+    u32 mode = 0;
+    m_controller->getKeyValFromCache(0, KEY_SCHEME_MODE, mode);
+    return static_cast<int>(mode);
+}
+
 std::vector<KeyVal> Channel::currentRow()
 {
     std::string text;
@@ -302,8 +311,8 @@ void Device::restoreChoices(Channel& channel)
     if (scheme < 0 || static_cast<u32>(scheme) > channel.info().schemeCount || scheme == channel.currentScheme())
         return;
     // In a schedule or day/night scheme mode the sensor thread chooses.
-    int schemeMode = 0;
-    if (!automaticOff && controller.getParameter(KEY_SCHEME_MODE, schemeMode) && (schemeMode == 1 || schemeMode == 2))
+    int schemeMode = channel.schemeMode();
+    if (!automaticOff && (schemeMode == 1 || schemeMode == 2))
         return;
     controller.setParamScheme(scheme);
 }

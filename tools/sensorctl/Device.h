@@ -68,6 +68,9 @@ public:
     void refreshStyle();
 
     int currentScheme();
+    // The scheme mode that switches schemes: scheme 0's, whichever is current
+    // (another scheme's own is kept but has no effect).
+    int schemeMode();
     // The keys of the current scheme's row, in row order, with their values.
     std::vector<KeyVal> currentRow();
     // The same by key.

@@ -59,6 +59,7 @@ const TEXTS = {
   token_prompt: 'Access token',
   sign_in: 'Sign in',
   value_of: '{label}, value',
+  decided_by: 'Only scheme {n}\'s scheme mode switches schemes; this is its value. To change it, turn Automatic switching off and choose scheme {n}.',
 };
 
 const state = {
@@ -72,6 +73,7 @@ const state = {
   language: { page: {}, common: {} },
   controls: new Map(),   // key -> {setting, row, set(value), value}
   values: new Map(),     // key -> the value the device holds
+  decided: new Set(),    // keys another scheme decides: shown here, not changed
   dirty: false,
   lastEvent: '',
 };
@@ -245,7 +247,7 @@ function refreshDependencies() {
   for (const control of state.controls.values()) {
     control.row.hidden = !dependsHolds(control.setting.depends);
     const by = blocked.get(control.setting.key);
-    control.disable(by !== undefined);
+    control.disable(by !== undefined || state.decided.has(control.setting.key));
     control.row.classList.toggle('blocked', by !== undefined);
   }
   // A group none of whose settings applies now is not shown either.
@@ -380,6 +382,8 @@ function buildSetting(setting) {
   const widget = maker(setting, id, (value, final, press) => queueSend(control, value, final, press));
   Object.assign(control, widget);
   widget.focusable.setAttribute('aria-describedby', note.id);
+  // Shown with the deciding scheme's value (loadStyle), held, and why.
+  if (setting.decided_by) setNote(control, t('decided_by', { n: setting.decided_by.scheme }), 'decided');
   if (!widget.labelled) {
     const label = el('label');
     label.htmlFor = id;
@@ -467,7 +471,7 @@ function renderPanel() {
 
 function takeValues(values) {
   for (const [key, value] of Object.entries(values || {})) {
-    if (value === null) continue;
+    if (value === null || state.decided.has(Number(key))) continue;
     state.values.set(Number(key), value);
     const control = state.controls.get(Number(key));
     if (control && control.pending === null && !control.inFlight) control.show(value);
@@ -478,8 +482,13 @@ function takeValues(values) {
 async function loadStyle() {
   state.style = await api('GET', '/api/style');
   state.values.clear();
+  state.decided.clear();
   for (const tab of state.style.tabs)
-    for (const setting of tab.settings) if (setting.value !== null) state.values.set(setting.key, setting.value);
+    for (const setting of tab.settings) {
+      if (setting.decided_by) state.decided.add(setting.key);
+      const value = setting.decided_by ? setting.decided_by.value : setting.value;
+      if (value !== null) state.values.set(setting.key, value);
+    }
   renderTabs();
   renderPanel();
 }
@@ -626,7 +635,7 @@ function onEvent(type, data) {
       takeValues(data.values);
       for (const key of Object.keys(data.values || {})) {
         const control = state.controls.get(Number(key));
-        if (control) setNote(control, t('changed_elsewhere'), 'elsewhere');
+        if (control && !state.decided.has(Number(key))) setNote(control, t('changed_elsewhere'), 'elsewhere');
       }
       setDirty(true);
       break;

@@ -352,6 +352,38 @@ class PageTest(unittest.TestCase):
                   "one automatic switch counted")
         self.assertEqual("1", browser.find_element(By.ID, "scheme").get_attribute("value"))
 
+    def test_another_scheme_shows_scheme_0s_scheme_mode(self):
+        # Only scheme 0's scheme mode switches schemes: another scheme's page
+        # shows that one, held, and says why, in the page's language.
+        server = self.serve()
+        browser = self.open(server)
+        browser.find_element(By.ID, "scheme").find_element(By.CSS_SELECTOR, "option[value='2']").click()
+        row = ".setting[data-key='8000']"
+        self.wait(browser, lambda b: b.find_element(By.CSS_SELECTOR, row).get_attribute("data-state") == "decided",
+                  "the scheme mode held in scheme 2")
+        # Scheme 2's own, changed through the API, is kept but switches nothing.
+        server.api("PUT", "/api/settings", {"scheme_mode": "schedule"})
+        self.assertEqual(1, server.api("GET", "/api/settings/scheme_mode")["value"])
+        self.wait(browser, lambda b: b.find_element(By.ID, "dirty").is_displayed(), "the other client's change")
+        for reload in (False, True):
+            if reload:
+                self.load(browser, server.url)
+            with self.subTest(reload=reload):
+                self.assertEqual("0", self.control(browser, 8000).get_attribute("value"))
+                self.assertFalse(self.control(browser, 8000).is_enabled())
+                self.assertIn("Only scheme 0's scheme mode", browser.find_element(By.CSS_SELECTOR, row + " .note").text)
+                self.assertEqual("chosen by hand", browser.find_element(By.ID, "scheme-mode").text)
+        browser.find_element(By.ID, "language").find_element(By.CSS_SELECTOR, "option[value='2']").click()
+        self.wait(browser, lambda b: b.find_element(By.CSS_SELECTOR, row + " .note").text.startswith(
+            "Nur der Schemamodus von Schema 0"), "the note in German")
+
+        # In scheme 0 the scheme mode is the page's to change, from the keyboard too.
+        browser.find_element(By.ID, "scheme").find_element(By.CSS_SELECTOR, "option[value='0']").click()
+        self.wait(browser, lambda b: self.control(b, 8000).is_enabled(), "the scheme mode free in scheme 0")
+        self.assertEqual("", browser.find_element(By.CSS_SELECTOR, row + " .note").text)
+        self.control(browser, 8000).send_keys(Keys.ARROW_DOWN)
+        self.wait_for(lambda: server.api("GET", "/api/status")["scheme_mode"] == "schedule", "schedule mode")
+
     def test_two_pages_stay_in_step(self):
         server = self.serve()
         first, second = self.open(server), self.open(server)
