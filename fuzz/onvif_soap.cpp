@@ -108,7 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else {
         request.body = rest;
     }
+    // Judged first, as a host does before it takes its lock.
+    const bool bTouches = g_pDevice->touchesControllers(request);
     const sensoronvif::OnvifResponse response = g_pDevice->handle(request);
+    require(bTouches || 0 == response.savedChannel, "a request that saves a scheme was judged to touch a controller");
 
     const int status = response.status;
     require(status == 200 || status == 400 || status == 404 || status == 413 || status == 500,

@@ -173,8 +173,12 @@ void ImagingChannel::refresh()
     m_offers.clear();
     m_style.read(m_channel.controller->getUIStyleFile());
     const ImagingField* fields = imagingFields();
-    for (size_t i = 0; i < imagingFieldCount(); ++i)
+    bool bStabilization = false;
+    for (size_t i = 0; i < imagingFieldCount(); ++i) {
         m_offers.push_back(offerOf(fields[i], m_style));
+        bStabilization = bStabilization || (fields[i].key == KEY_ANTI_SHAKE_SWITCH && m_offers.back().offered);
+    }
+    m_bStabilization = bStabilization;
 }
 
 bool ImagingChannel::currentValue(u32 p_nKey, s32& p_nValue) const
@@ -184,16 +188,6 @@ bool ImagingChannel::currentValue(u32 p_nKey, s32& p_nValue) const
         return false;
     p_nValue = value;
     return true;
-}
-
-bool ImagingChannel::offersImageStabilization() const
-{
-    const ImagingField* fields = imagingFields();
-    for (size_t i = 0; i < imagingFieldCount(); ++i) {
-        if (fields[i].key == KEY_ANTI_SHAKE_SWITCH && offer(i).offered)
-            return true;
-    }
-    return false;
 }
 
 void ImagingChannel::writeSettings(XmlWriter& p_out) const

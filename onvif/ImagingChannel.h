@@ -9,6 +9,7 @@
 
 #include <stddef.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -44,7 +45,9 @@ public:
     // "VideoSource_1" for the first channel.
     const std::string& sourceToken() const { return m_sourceToken; }
     size_t number() const { return m_nIndex + 1; }
-    bool offersImageStabilization() const;
+    // Read without the channel's lock: the capability listings answer while
+    // an operation holds the channel.
+    bool offersImageStabilization() const { return m_bStabilization; }
     // Serialises the operations on this channel.
     std::mutex& mutex() { return m_mutex; }
 
@@ -81,6 +84,7 @@ private:
     std::string m_sourceToken;
     StyleOffers m_style;
     std::vector<FieldOffer> m_offers;  // one per row of the mapping table
+    std::atomic<bool> m_bStabilization{false};
     std::mutex m_mutex;
 };
 

@@ -83,10 +83,8 @@ const TiXmlElement* required(Exchange& p_exchange, const char* p_szName)
 void writeImagingServiceCapabilities(const Exchange& p_exchange, XmlWriter& p_out)
 {
     bool bStabilization = false;
-    for (const auto& channel : p_exchange.device.channels) {
-        std::lock_guard<std::mutex> lock(channel->mutex());
+    for (const auto& channel : p_exchange.device.channels)
         bStabilization = bStabilization || channel->offersImageStabilization();
-    }
     p_out.start("timg:Capabilities")
         .attribute("ImageStabilization", bStabilization ? "true" : "false")
         .attribute("Presets", "true")

@@ -30,28 +30,31 @@ struct OperationRow {
     const char* uri;        // the operation's namespace
     const char* name;       // its local name
     bool preAuthentication; // answered without a token (the standard's PRE_AUTH class)
+    bool controllers;       // reaches a channel's controller (OnvifDevice::touchesControllers)
     Operation run;
 };
 
+// clang-format off
 const OperationRow s_operations[] = {
-    {OnvifDevice::kDeviceServicePath, ns::kDevice, "GetSystemDateAndTime", true, getSystemDateAndTime},
-    {OnvifDevice::kDeviceServicePath, ns::kDevice, "GetCapabilities", true, getCapabilities},
-    {OnvifDevice::kDeviceServicePath, ns::kDevice, "GetServices", true, getServices},
-    {OnvifDevice::kDeviceServicePath, ns::kDevice, "GetDeviceInformation", false, getDeviceInformation},
-    {OnvifDevice::kMediaServicePath, ns::kMedia, "GetProfiles", false, getProfiles},
-    {OnvifDevice::kMediaServicePath, ns::kMedia, "GetVideoSources", false, getVideoSources},
-    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetServiceCapabilities", true, getImagingServiceCapabilities},
-    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetImagingSettings", false, getImagingSettings},
-    {OnvifDevice::kImagingServicePath, ns::kImaging, "SetImagingSettings", false, setImagingSettings},
-    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetOptions", false, getImagingOptions},
-    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetMoveOptions", false, getMoveOptions},
-    {OnvifDevice::kImagingServicePath, ns::kImaging, "Move", false, moveFocus},
-    {OnvifDevice::kImagingServicePath, ns::kImaging, "Stop", false, stopFocus},
-    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetStatus", false, getImagingStatus},
-    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetPresets", false, getPresets},
-    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetCurrentPreset", false, getCurrentPreset},
-    {OnvifDevice::kImagingServicePath, ns::kImaging, "SetCurrentPreset", false, setCurrentPreset},
+    {OnvifDevice::kDeviceServicePath,  ns::kDevice,  "GetSystemDateAndTime",   true,  false, getSystemDateAndTime},
+    {OnvifDevice::kDeviceServicePath,  ns::kDevice,  "GetCapabilities",        true,  false, getCapabilities},
+    {OnvifDevice::kDeviceServicePath,  ns::kDevice,  "GetServices",            true,  false, getServices},
+    {OnvifDevice::kDeviceServicePath,  ns::kDevice,  "GetDeviceInformation",   false, false, getDeviceInformation},
+    {OnvifDevice::kMediaServicePath,   ns::kMedia,   "GetProfiles",            false, false, getProfiles},
+    {OnvifDevice::kMediaServicePath,   ns::kMedia,   "GetVideoSources",        false, false, getVideoSources},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetServiceCapabilities", true,  false, getImagingServiceCapabilities},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetImagingSettings",     false, true,  getImagingSettings},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "SetImagingSettings",     false, true,  setImagingSettings},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetOptions",             false, true,  getImagingOptions},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetMoveOptions",         false, true,  getMoveOptions},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "Move",                   false, true,  moveFocus},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "Stop",                   false, true,  stopFocus},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetStatus",              false, true,  getImagingStatus},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetPresets",             false, true,  getPresets},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetCurrentPreset",       false, true,  getCurrentPreset},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "SetCurrentPreset",       false, true,  setCurrentPreset},
 };
+// clang-format on
 
 // Header blocks whose meaning the device knows: the token, and addressing
 // it may ignore.
@@ -116,6 +119,15 @@ bool parameterNumber(const std::string& p_parameters, const char* p_szName, int&
 
 }  // namespace
 
+// A well-formed request taken apart: its header, its operation and that
+// operation's row of the table.
+struct ParsedRequest {
+    TiXmlDocument document;
+    const TiXmlElement* header = nullptr;
+    const TiXmlElement* operation = nullptr;
+    const OperationRow* row = nullptr;  // null: no operation of the service by that name
+};
+
 struct OnvifDevice::Impl {
     explicit Impl(const OnvifSetup& p_setup)
         : setup(p_setup),
@@ -128,6 +140,8 @@ struct OnvifDevice::Impl {
         }
     }
 
+    // False with the fault to answer in p_refusal.
+    bool parse(const OnvifRequest& p_request, ParsedRequest& p_parsed, OnvifResponse& p_refusal) const;
     OnvifResponse handle(const OnvifRequest& p_request);
 
     OnvifSetup setup;
@@ -136,32 +150,37 @@ struct OnvifDevice::Impl {
     DeviceContext context;
 };
 
-OnvifResponse OnvifDevice::Impl::handle(const OnvifRequest& p_request)
+bool OnvifDevice::Impl::parse(const OnvifRequest& p_request, ParsedRequest& p_parsed, OnvifResponse& p_refusal) const
 {
+    auto refuse = [&](const OnvifResponse& p_response) {
+        p_refusal = p_response;
+        return false;
+    };
     const char* szService = nullptr;
     for (const char* szPath : {kDeviceServicePath, kMediaServicePath, kImagingServicePath}) {
         if (p_request.path == szPath)
             szService = szPath;
     }
     if (!szService)
-        return faultResponse(actionNotSupported("no ONVIF service at this path"), 404);
+        return refuse(faultResponse(actionNotSupported("no ONVIF service at this path"), 404));
     if (p_request.body.size() > setup.limits.maxRequestBytes)
-        return faultResponse(senderFault("ter:InvalidArgs", nullptr,
-                                         "a request is at most " + std::to_string(setup.limits.maxRequestBytes) +
-                                             " bytes"),
-                             413);
+        return refuse(faultResponse(senderFault("ter:InvalidArgs", nullptr,
+                                                "a request is at most " +
+                                                    std::to_string(setup.limits.maxRequestBytes) + " bytes"),
+                                    413));
     std::string problem;
     if (!prescanXml(p_request.body, setup.limits.maxDepth, problem))
-        return faultResponse(senderFault("ter:WellFormed", nullptr, "the request holds " + problem));
+        return refuse(faultResponse(senderFault("ter:WellFormed", nullptr, "the request holds " + problem)));
 
-    TiXmlDocument document;
+    TiXmlDocument& document = p_parsed.document;
     document.Parse(p_request.body.c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (document.Error() || !document.RootElement())
-        return faultResponse(senderFault("ter:WellFormed", nullptr,
-                                         std::string("the request is not well-formed XML: ") + document.ErrorDesc()));
+        return refuse(faultResponse(senderFault("ter:WellFormed", nullptr,
+                                                std::string("the request is not well-formed XML: ") +
+                                                    document.ErrorDesc())));
     const TiXmlElement& root = *document.RootElement();
     if (!isNamed(root, ns::kSoap, "Envelope"))
-        return faultResponse(Fault{Fault::VersionMismatch, "", "", "a SOAP 1.2 envelope is expected"});
+        return refuse(faultResponse(Fault{Fault::VersionMismatch, "", "", "a SOAP 1.2 envelope is expected"}));
 
     const TiXmlElement* header = nullptr;
     const TiXmlElement* body = nullptr;
@@ -171,42 +190,54 @@ OnvifResponse OnvifDevice::Impl::handle(const OnvifRequest& p_request)
         else if (!body && isNamed(*part, ns::kSoap, "Body"))
             body = part;
         else
-            return faultResponse(senderFault("ter:InvalidArgs", nullptr, "an envelope holds a Header and a Body"));
+            return refuse(
+                faultResponse(senderFault("ter:InvalidArgs", nullptr, "an envelope holds a Header and a Body")));
     }
     if (!body)
-        return faultResponse(senderFault("ter:InvalidArgs", nullptr, "the envelope has no Body"));
+        return refuse(faultResponse(senderFault("ter:InvalidArgs", nullptr, "the envelope has no Body")));
     for (const TiXmlElement* block = header ? header->FirstChildElement() : nullptr; block;
          block = block->NextSiblingElement()) {
         if (mustBeUnderstood(*block) && !isUnderstood(*block))
-            return faultResponse(Fault{Fault::MustUnderstand, "", "",
-                                       "header block " + localName(*block) + " is not understood"});
+            return refuse(faultResponse(Fault{Fault::MustUnderstand, "", "",
+                                              "header block " + localName(*block) + " is not understood"}));
     }
     const TiXmlElement* operation = body->FirstChildElement();
     if (!operation || operation->NextSiblingElement())
-        return faultResponse(senderFault("ter:InvalidArgs", nullptr, "the Body holds one operation"));
+        return refuse(faultResponse(senderFault("ter:InvalidArgs", nullptr, "the Body holds one operation")));
 
-    const OperationRow* row = nullptr;
     std::string uri;
     if (namespaceOf(*operation, uri)) {
         const std::string name = localName(*operation);
         for (const OperationRow& candidate : s_operations) {
             if (candidate.path == szService && uri == candidate.uri && name == candidate.name)
-                row = &candidate;
+                p_parsed.row = &candidate;
         }
     }
+    p_parsed.header = header;
+    p_parsed.operation = operation;
+    return true;
+}
+
+OnvifResponse OnvifDevice::Impl::handle(const OnvifRequest& p_request)
+{
+    ParsedRequest parsed;
+    OnvifResponse refusal;
+    if (!parse(p_request, parsed, refusal))
+        return refusal;
+    const OperationRow* row = parsed.row;
     if (!row || !row->preAuthentication) {
         std::string user, why;
-        if (!tokens.verify(header, p_request.now, user, why)) {
+        if (!tokens.verify(parsed.header, p_request.now, user, why)) {
             OnvifResponse refused = faultResponse(notAuthorized());
             refused.note = "refused: " + why;
             return refused;
         }
     }
     if (!row)
-        return faultResponse(actionNotSupported(localName(*operation) + " is not offered by this service"));
+        return faultResponse(actionNotSupported(localName(*parsed.operation) + " is not offered by this service"));
 
     const std::string base = "http://" + (isPlainHost(p_request.host) ? p_request.host : setup.defaultHost);
-    Exchange exchange(context, *operation, p_request.now, base);
+    Exchange exchange(context, *parsed.operation, p_request.now, base);
     if (!row->run(exchange))
         return faultResponse(exchange.fault);
     OnvifResponse response;
@@ -233,6 +264,17 @@ OnvifResponse OnvifDevice::handle(const OnvifRequest& request)
             response.body.clear();
             return response;
         }
+    }
+}
+
+bool OnvifDevice::touchesControllers(const OnvifRequest& request) const
+{
+    try {
+        ParsedRequest parsed;
+        OnvifResponse refusal;
+        return m_impl->parse(request, parsed, refusal) && parsed.row && parsed.row->controllers;
+    } catch (...) {
+        return true;  // unsure: the host's lock costs a wait, never a race
     }
 }
 

@@ -200,6 +200,43 @@ TEST(SoapBusy, ABusyHostAnswersAReceiverFault)
     EXPECT_NE(std::string::npos, busy.note.find("busy")) << busy.note;
 }
 
+// What a host must serialise with its own use of the controllers: the
+// operations on a video source, and nothing that answers without one.
+TEST_F(SoapTest, OnlyOperationsOnAVideoSourceTouchTheControllers)
+{
+    struct Case {
+        const char* path;
+        std::string body;
+        bool touches;
+    };
+    const std::string settings = signedEnvelope(imagingOperation("GetImagingSettings"));
+    const Case cases[] = {
+        {kDevicePath, envelopeWith("", "<tds:GetSystemDateAndTime/>"), false},
+        {kDevicePath, envelopeWith("", "<tds:GetServices><tds:IncludeCapability>true</tds:IncludeCapability>"
+                                       "</tds:GetServices>"),
+         false},
+        {kDevicePath, envelopeWith("", "<tds:GetCapabilities/>"), false},
+        {kDevicePath, signedEnvelope("<tds:GetDeviceInformation/>"), false},
+        {kMediaPath, signedEnvelope("<trt:GetProfiles/>"), false},
+        {kMediaPath, signedEnvelope("<trt:GetVideoSources/>"), false},
+        {kImagingPath, envelopeWith("", "<timg:GetServiceCapabilities/>"), false},
+        {kImagingPath, settings, true},
+        {kImagingPath, signedEnvelope(setSettings("<tt:Brightness>70</tt:Brightness>")), true},
+        {kImagingPath, signedEnvelope(imagingOperation("GetPresets")), true},
+        // Judged by the operation: the token is checked when it is handled.
+        {kImagingPath, envelopeWith("", imagingOperation("GetStatus")), true},
+        {kDevicePath, settings, false},
+        {kImagingPath, "hello", false},
+        {"/onvif/ptz_service", settings, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.body);
+        EXPECT_EQ(k.touches, m_device->touchesControllers({k.path, k.body, kNow, "127.0.0.1"}));
+    }
+    // Judging spends no nonce: the request is still answered.
+    EXPECT_TRUE(m_client->post(kImagingPath, settings).ok());
+}
+
 // A double-sensor device: the visible channel 1 and the thermal channel 2,
 // each a video source and a profile, each on its own processor channel.
 TEST(SoapChannels, EachChannelIsAVideoSourceOfItsOwn)

@@ -65,10 +65,16 @@ void OnvifMount::answer(const httplib::Request& req, httplib::Response& res)
     request.now = static_cast<long long>(time(nullptr));
     request.host = req.get_header_value("Host");
     sensoronvif::OnvifResponse reply;
-    try {
-        reply = m_live.exclusive([&] { return handle(request); });
-    } catch (const HttpError&) {
-        reply = sensoronvif::OnvifDevice::busyResponse();
+    if (!m_device->touchesControllers(request)) {
+        // The time a client needs for its token, and where the services are,
+        // even while a slow command holds the device.
+        reply = m_device->handle(request);
+    } else {
+        try {
+            reply = m_live.exclusive([&] { return handle(request); });
+        } catch (const HttpError&) {
+            reply = sensoronvif::OnvifDevice::busyResponse();
+        }
     }
     if (!reply.note.empty())
         m_live.session().out().error("onvif: " + req.path + " from " + req.remote_addr + ": " + reply.note);

@@ -36,6 +36,7 @@ private:
         std::map<u32, s32> values;
     };
     void answer(const httplib::Request& req, httplib::Response& res);
+    // A request that touches a controller, with the device to itself.
     sensoronvif::OnvifResponse handle(const sensoronvif::OnvifRequest& request);
     // The library reads the fitted styles again whenever the tool's view of
     // one changed (a factory reset, new processor ranges).

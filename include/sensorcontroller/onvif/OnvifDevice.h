@@ -119,6 +119,17 @@ public:
     // with status 400 (the client's fault) or 500 (the device's).
     OnvifResponse handle(const OnvifRequest& request);
 
+    // Whether handle would reach a channel's controller for this request:
+    // true for the Imaging service's operations on a video source, false
+    // for the time, the service and capability listings, the device
+    // information, the media profiles and sources, and for anything
+    // answered by a fault before an operation runs. Judged by the operation
+    // alone (the token is handle's to check). A host whose own requests use
+    // the controllers too holds its lock for these only, so that a client
+    // still learns the device's time (for its token) and where the services
+    // are while a slow command holds the controllers. Never throws.
+    bool touchesControllers(const OnvifRequest& request) const;
+
     // Reads the fitted styles again, for when the processor's ranges or the
     // show flags have changed since construction.
     void refreshStyles();

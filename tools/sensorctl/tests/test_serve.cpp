@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -410,7 +411,9 @@ TEST(ServeApi, AFloodingClientIsSlowedDown)
 // While a request holds the device (here a set the processor takes eight
 // seconds over, as a real one may for a lens reset), another that cannot
 // have it within 5 s is told the device is busy, on the API and on ONVIF
-// alike; the slow one still completes.
+// alike; the slow one still completes. What ONVIF answers without a
+// controller (the time a client's token needs, where the services are) is
+// answered meanwhile.
 TEST(ServeApi, OthersAreToldTheDeviceIsBusyWhileARequestHoldsIt)
 {
     ToolHome home;
@@ -423,7 +426,11 @@ TEST(ServeApi, OthersAreToldTheDeviceIsBusyWhileARequestHoldsIt)
     ASSERT_EQ(200, served.post("/api/sim/fault", {{"setting", "contrast"}, {"delay_ms", 8000}}).status);
 
     Answer slow;
-    std::thread holder([&] { slow = served.put("/api/settings", {{"contrast", 61}}); });
+    std::atomic<bool> slowDone{false};
+    std::thread holder([&] {
+        slow = served.put("/api/settings", {{"contrast", 61}});
+        slowDone = true;
+    });
     // Whatever comes before the slow set has the device is answered at once; try again.
     auto untilRefused = [&](std::function<Answer()> request, int status) {
         Answer answer;
@@ -432,16 +439,30 @@ TEST(ServeApi, OthersAreToldTheDeviceIsBusyWhileARequestHoldsIt)
                 break;
         return answer;
     };
-    const std::string time =
-        "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Body><GetSystemDateAndTime "
-        "xmlns=\"http://www.onvif.org/ver10/device/wsdl\"/></s:Body></s:Envelope>";
+    auto soap = [&](const char* path, const std::string& operation) {
+        return served.request("POST", path,
+                              "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Body>" + operation +
+                                  "</s:Body></s:Envelope>",
+                              {}, "application/soap+xml");
+    };
     Answer busy, soapBusy;
-    std::thread soap([&] {
+    std::thread imaging([&] {
         soapBusy = untilRefused(
-            [&] { return served.request("POST", "/onvif/device_service", time, {}, "application/soap+xml"); }, 500);
+            [&] {
+                return soap("/onvif/imaging_service",
+                            "<GetImagingSettings xmlns=\"http://www.onvif.org/ver20/imaging/wsdl\"><VideoSourceToken>"
+                            "VideoSource_1</VideoSourceToken></GetImagingSettings>");
+            },
+            500);
     });
     busy = untilRefused([&] { return served.get("/api/settings/brightness"); }, 409);
-    soap.join();
+    const Answer time = soap("/onvif/device_service",
+                             "<GetSystemDateAndTime xmlns=\"http://www.onvif.org/ver10/device/wsdl\"/>");
+    const Answer services = soap("/onvif/device_service",
+                                 "<GetServices xmlns=\"http://www.onvif.org/ver10/device/wsdl\"><IncludeCapability>"
+                                 "true</IncludeCapability></GetServices>");
+    const bool heldMeanwhile = !slowDone;
+    imaging.join();
     holder.join();
 
     EXPECT_EQ(409, busy.status) << busy.text;
@@ -449,6 +470,11 @@ TEST(ServeApi, OthersAreToldTheDeviceIsBusyWhileARequestHoldsIt)
     EXPECT_EQ(500, soapBusy.status) << soapBusy.text;
     EXPECT_NE(std::string::npos, soapBusy.text.find("ter:Action")) << soapBusy.text;
     EXPECT_NE(std::string::npos, soapBusy.text.find("busy")) << soapBusy.text;
+    EXPECT_EQ(200, time.status) << time.text;
+    EXPECT_NE(std::string::npos, time.text.find("<tt:UTCDateTime>")) << time.text;
+    EXPECT_EQ(200, services.status) << services.text;
+    EXPECT_NE(std::string::npos, services.text.find("<timg:Capabilities ")) << services.text;
+    EXPECT_TRUE(heldMeanwhile) << "answered only once the slow set let the device go";
     EXPECT_EQ(200, slow.status) << slow.text;
     EXPECT_EQ(61, slow.body["values"]["2353"]) << slow.text;
     EXPECT_EQ((std::vector<std::string>{"2353=61"}), served.heardSets());
