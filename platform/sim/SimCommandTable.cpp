@@ -146,6 +146,18 @@ const CommandInfo kCommands[] = {
 // clang-format on
 const size_t kCommandCount = sizeof(kCommands) / sizeof(kCommands[0]);
 
+// clang-format off
+const MotorStep kMotorSteps[] = {
+    {83,   82,   +1},    // iris up: one stop more open
+    {84,   82,   -1},    // iris down
+    {1553, 1552, -50},   // focus near
+    {1554, 1552, +50},   // focus far
+    {1569, 1568, +1024}, // zoom in
+    {1570, 1568, -1024}, // zoom out
+};
+// clang-format on
+const size_t kMotorStepCount = sizeof(kMotorSteps) / sizeof(kMotorSteps[0]);
+
 namespace {
 const bool kDynamic = true;  // listed by command 4112
 }  // namespace

@@ -2,8 +2,9 @@
 #define SENSORCONTROLLER_SIM_SIMCOMMANDTABLE_H
 
 // The simulated processor's command table: every command it knows, with
-// what its value pointer carries, and the range it allows for each command
-// of the key-command map. Data only; SimProcessor works on it.
+// what its value pointer carries, the range it allows for each command of
+// the key-command map, and the lens buttons that move a motor. Data only;
+// SimProcessor works on it.
 
 #include <stddef.h>
 
@@ -34,6 +35,18 @@ struct CommandInfo {
 
 extern const CommandInfo kCommands[];
 extern const size_t kCommandCount;
+
+// A lens button: a set of 1 moves its motor one step along the motor's
+// travel (the position command's range), as a motorised lens does, and
+// stops at the ends. On a list travel (the iris's stops) a step is one item.
+struct MotorStep {
+    int cmd;          // the button
+    int positionCmd;  // the motor's position
+    s32 step;         // motor units toward one end; on a list only the sign counts
+};
+
+extern const MotorStep kMotorSteps[];
+extern const size_t kMotorStepCount;
 
 enum : u32 { kList = IA_DNA_TYPE_VALUE_LIST, kMinMax = IA_DNA_TYPE_MIN_MAX };
 

@@ -348,6 +348,8 @@ int Simulator::doSet(Channel& ch, const CommandInfo& info, size_t nRow, const vo
         if (!allowedFor(ch, info.cmd, v))
             return kErrNotAllowed;
         ch.values[nRow] = v;
+        if (1 == v)
+            stepMotor(ch, info.cmd);
         return 0;
     }
     case Payload::VersionText:
@@ -355,6 +357,33 @@ int Simulator::doSet(Channel& ch, const CommandInfo& info, size_t nRow, const vo
         break;
     }
     return kErrUnsupported;
+}
+
+void Simulator::stepMotor(Channel& ch, int cmd)
+{
+    const MotorStep* pStep = std::find_if(kMotorSteps, kMotorSteps + kMotorStepCount,
+                                          [cmd](const MotorStep& step) { return step.cmd == cmd; });
+    if (pStep == kMotorSteps + kMotorStepCount)
+        return;
+    std::map<int, Range>::const_iterator it = ch.ranges.find(pStep->positionCmd);
+    if (it == ch.ranges.end())
+        return;  // a travel it does not know: the motor stays
+    const Range& range = it->second;
+    s32& position = value(ch, pStep->positionCmd);
+    const bool bUp = pStep->step > 0;
+    if (isMinMax(range)) {
+        int64_t target = static_cast<int64_t>(position) + pStep->step;
+        target = std::max<int64_t>(range.items[0], std::min<int64_t>(range.items[1], target));
+        position = static_cast<s32>(target);
+    } else if (kList == range.type) {
+        // The nearest item past the position, if there is one that way.
+        const s32 from = position;
+        for (s32 item : range.items) {
+            const bool bBeyond = bUp ? item > from : item < from;
+            if (bBeyond && (position == from || (bUp ? item < position : item > position)))
+                position = item;
+        }
+    }
 }
 
 int Simulator::doGet(Channel& ch, const CommandInfo& info, size_t nRow, void* pValue)

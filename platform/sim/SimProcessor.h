@@ -128,6 +128,9 @@ private:
 
     int doSet(Channel& ch, const CommandInfo& info, size_t nRow, const void* pValue);
 
+    // A lens button pressed: its motor's position moves one step (kMotorSteps).
+    void stepMotor(Channel& ch, int cmd);
+
     int doGet(Channel& ch, const CommandInfo& info, size_t nRow, void* pValue);
 
     // 0 day, 1 night; hysteresis between the two thresholds in automatic mode.

@@ -39,7 +39,8 @@ TEST_F(LensTest, MovesReachTheLensControls)
         {"<tt:Relative><tt:Distance>-2000</tt:Distance></tt:Relative>", kSettingsInvalid, {}, "1000"},
         {"<tt:Absolute><tt:Position>1001</tt:Position></tt:Absolute>", kSettingsInvalid, {}, "1000"},
         {"<tt:Absolute><tt:Position>far</tt:Position></tt:Absolute>", kSettingsInvalid, {}, "1000"},
-        {"<tt:Continuous><tt:Speed>0.5</tt:Speed></tt:Continuous>", "", {{1536, 1}, {1554, 1}}, "1000"},
+        // A step moves the lens by the motor's own step, past the page's slider if the lens goes further.
+        {"<tt:Continuous><tt:Speed>0.5</tt:Speed></tt:Continuous>", "", {{1536, 1}, {1554, 1}}, "1050"},
         {"<tt:Continuous><tt:Speed>-1</tt:Speed></tt:Continuous>", "", {{1536, 1}, {1553, 1}}, "1000"},
         {"<tt:Continuous><tt:Speed>0</tt:Speed></tt:Continuous>", "", {}, "1000"},
         {"<tt:Continuous><tt:Speed>2</tt:Speed></tt:Continuous>", kSettingsInvalid, {}, "1000"},

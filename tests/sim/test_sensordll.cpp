@@ -229,6 +229,48 @@ TEST_F(SensorDllTest, RangeAndCorrection)
     EXPECT_EQ(0, io(0, 49, IA_CMD_OPT_SET, &v));  // no list, no check
 }
 
+// A lens button moves its motor a step along the travel the processor
+// reports for the motor's position, and no further than its ends.
+TEST_F(SensorDllTest, LensButtonsMoveTheirMotorWithinItsTravel)
+{
+    struct Case {
+        const char* what;
+        int button;
+        s32 pressed;  // the value set
+        int motor;
+        s32 from, to;
+    };
+    const Case kCases[] = {
+        {"zoom in", 1569, 1, kZoomPosition, 16384, 17408},
+        {"zoom in at the tele end", 1569, 1, kZoomPosition, 31000, 31424},
+        {"zoom out at the wide end", 1570, 1, kZoomPosition, 300, 0},
+        {"a released button", 1569, 0, kZoomPosition, 16384, 16384},
+        {"focus far", 1554, 1, 1552, 1000, 1050},
+        {"focus near at the near end", 1553, 1, 1552, 20, 0},
+        {"iris up: the next stop", 83, 1, 82, 1024, 2048},
+        {"iris up past the last stop listed", 83, 1, 82, 25600, 1048576},
+        {"iris up from between stops", 83, 1, 82, 1000, 1024},
+        {"iris down at the first stop", 84, 1, 82, 256, 256},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(sim::setValue(0, c.motor, c.from));
+        s32 v = c.pressed;
+        EXPECT_EQ(0, io(0, c.button, IA_CMD_OPT_SET, &v));
+        EXPECT_EQ(c.to, get(0, c.motor));
+    }
+    EXPECT_EQ(16384, get(1, kZoomPosition)) << "another channel's lens stays";
+
+    // A press the processor refuses moves nothing; nor does one on a motor whose travel it does not know.
+    ASSERT_TRUE(sim::setValue(0, kZoomPosition, 16384));
+    s32 v = 2;
+    EXPECT_EQ(sim::kErrNotAllowed, io(0, 1569, IA_CMD_OPT_SET, &v));
+    ASSERT_TRUE(sim::clearRange(0, kZoomPosition));
+    v = 1;
+    EXPECT_EQ(0, io(0, 1569, IA_CMD_OPT_SET, &v));
+    EXPECT_EQ(16384, get(0, kZoomPosition));
+}
+
 TEST_F(SensorDllTest, DynamicCommandList)
 {
     Guarded<dnaCmdList> list;

@@ -84,6 +84,9 @@ TEST(SensorctlCommands, AnswerWithStatusAndOutput)
         {{"version"}, 0, "parameter files  layout 8"},
         {{"lamp", "ir", "on"}, 0, "infrared lamp     on"},
         {{"shutter", "get"}, 0, "shutter_index = 3"},
+        // The factory scheme puts the lens at the wide end and the nearest focus.
+        {{"lens", "zoom", "in"}, 0, "zoom_position = 1024"},
+        {{"lens", "focus", "far"}, 0, "focus_position = 50"},
         {{"profiles"}, 0, "thermal"},
         {{"--color", "always", "get", "brightness"}, 0, "\033[1mSETTING\033[0m"},
         {{"get", "brightness"}, 0, "SETTING     KEY"},  // not a terminal: no colour

@@ -31,6 +31,11 @@
 //   the channel's light level: day turns night when light < d2n_thr, night
 //   turns day when light > n2d_thr. Command 144 forces it: 1 day, 2 night,
 //   any other value automatic.
+// - The lens buttons move their motor as a motorised lens does: a set of 1
+//   to 1569/1570 (zoom in/out) moves the zoom position 1568 by 1024, to
+//   1554/1553 (focus far/near) the focus position 1552 by 50, to 83/84
+//   (iris up/down) the iris position 82 to the next stop of its list; never
+//   past the ends of the position's range, and not at all without one.
 // - 2816 keeps a small bank of check registers per channel: option 0 stores
 //   param[2] in register param[0]; option 1 answers in `result` the value
 //   last stored in register param[0] (0 when never stored).
