@@ -7,8 +7,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "Commands.h"
-#include "LibraryOutput.h"
+#include "commands/Commands.h"
+#include "cli/LibraryOutput.h"
 
 namespace sensorctl {
 namespace {

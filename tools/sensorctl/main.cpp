@@ -3,8 +3,8 @@
 #include <stdlib.h>
 
 #include "CommandLine.h"
-#include "LibraryOutput.h"
-#include "Session.h"
+#include "cli/LibraryOutput.h"
+#include "device/Session.h"
 
 int main(int argc, char** argv)
 {

@@ -1,0 +1,108 @@
+#include "commands/Demo.h"
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "commands/Shell.h"
+
+namespace fs = std::filesystem;
+
+namespace sensorctl {
+namespace {
+
+struct Step {
+    const char* title;
+    std::vector<std::string> words;
+};
+
+// The tour: each step is a line a user could type in `sensorctl shell`.
+const std::vector<Step> kTour = {
+    {"First start: the box camera's device tree is made from its profile; the image tab",
+     {"show", "--tab", "image"}},
+    {"A few settings by name, label and item", {"set", "brightness=60", "contrast=55", "exposure_mode=manual"}},
+    {"Read them back", {"get", "brightness", "Exposure mode", "fixed_shutter"}},
+    {"The exposure tab of the current scheme", {"show", "--tab", "exposure"}},
+    {"Save scheme 0 to its parameter file", {"flush"}},
+    {"Switch schemes by day and night", {"set", "scheme_mode=day_night"}},
+    {"Dusk: the light falls below the day-to-night threshold; the records that reach the processor",
+     {"watch", "--light-ramp", "100:5:1.5", "--duration", "3"}},
+    {"Dawn: back to day, back to scheme 0", {"watch", "--light", "100", "--duration", "2.5"}},
+    {"A change that is not saved yet", {"set", "brightness=80"}},
+    {"Back to the saved file", {"revert"}},
+    {"brightness is the saved 60 again", {"get", "brightness"}},
+    {"A value the page does not allow is refused before anything is sent", {"set", "brightness=150"}},
+    {"Factory reset: every scheme recreated from the factory set", {"reset"}},
+    {"brightness is the factory 50", {"get", "brightness"}},
+};
+
+std::string commandText(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& word : words)
+        text += (text.empty() ? "" : " ") + (word.find(' ') == std::string::npos ? word : "'" + word + "'");
+    return text;
+}
+
+}  // namespace
+
+Result runDemo(Session& session, const CommandArgs& args)
+{
+    if (!args.words.empty())
+        throw UsageError("usage: demo");
+    std::string base = (fs::temp_directory_path() / "sensorctl-demo-XXXXXX").string();
+    std::vector<char> pattern(base.begin(), base.end());
+    pattern.push_back('\0');
+    if (!mkdtemp(pattern.data()))
+        throw LibraryError("cannot make a temporary folder for the demo");
+    std::string root = pattern.data();
+
+    GlobalOptions options = session.options();
+    options.profile = "box";
+    options.channel = 0;
+    options.root = root + "/box";
+    options.yes = true;
+    options.json = false;
+    Output& out = session.out();
+    // One controller for the whole tour, as in a shell: a change stays in
+    // memory until flush (a one-shot `sensorctl set` saves at once).
+    out.line(out.bold("sensorctl demo") + ": the box profile on a fresh state in " + options.root +
+             ", as one shell session: a change stays in memory until flush");
+
+    auto began = std::chrono::steady_clock::now();
+    int failures = 0;
+    {
+        Session tour(options, out, false);
+        for (const Step& step : kTour) {
+            if (interrupted())
+                break;
+            out.heading(step.title);
+            out.line(out.dim(shellPrompt(tour) + commandText(step.words)));
+            int status = executeWords(tour, step.words);
+            // The refused value is part of the tour; anything else is a fault.
+            bool expected = step.words.size() == 2 && step.words[1] == "brightness=150";
+            if ((status != kOk) != expected)
+                ++failures;
+        }
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    std::error_code ec;
+    fs::remove_all(root, ec);
+
+    Result result;
+    out.line("");
+    char took[32];
+    snprintf(took, sizeof(took), "%.1f", seconds);
+    std::string program = programPath();
+    result.lines.push_back(std::string("demo done in ") + took + " s; its temporary state is removed. Your own: " +
+                           (program.empty() ? "sensorctl" : program) + " shell (state in " +
+                           StateFolder::defaultPath("box") + ")");
+    if (failures) {
+        result.status = kRefused;
+        result.error = std::to_string(failures) + " step(s) of the demo failed";
+    }
+    return result;
+}
+
+}  // namespace sensorctl

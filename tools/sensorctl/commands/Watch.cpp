@@ -1,0 +1,252 @@
+#include "commands/Watch.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "device/SwitchHistory.h"
+
+#include "sensorcontroller/sim/SensorDllSim.h"
+
+namespace sensorctl {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Seconds on a clock that never goes back, whatever SENSOR_CLOCK says.
+double steadySeconds()
+{
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+int parseClockMinutes(const std::string& text, const char* what)
+{
+    int hour = -1, minute = -1;
+    char extra = 0;
+    if (sscanf(text.c_str(), "%d:%d%c", &hour, &minute, &extra) != 2 || hour < 0 || hour > 23 || minute < 0 ||
+        minute > 59 || text.size() != 5)
+        throw UsageError(std::string(what) + " wants HH:MM (00:00 to 23:59), not '" + text + "'");
+    return hour * 60 + minute;
+}
+
+int parseLightLevel(const std::string& text, const char* what)
+{
+    char* end = nullptr;
+    long value = strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < 0 || value > 100000)
+        throw UsageError(std::string(what) + " wants a light level from 0 to 100000, not '" + text + "'");
+    return static_cast<int>(value);
+}
+
+namespace {
+
+// FROM:TO:SECONDS, and further TO:SECONDS legs: 100:5:20:100:20 is dusk
+// and dawn in 40 seconds. The level moves in a straight line along each leg.
+struct LightRamp {
+    int from = 0;
+    std::vector<std::pair<int, double>> legs;  // (level reached, seconds it takes)
+
+    int levelAt(double elapsed) const
+    {
+        int start = from;
+        for (const auto& [to, seconds] : legs) {
+            if (elapsed < seconds)
+                return static_cast<int>(start + (to - start) * (elapsed / seconds));
+            elapsed -= seconds;
+            start = to;
+        }
+        return start;
+    }
+    int last() const { return legs.empty() ? from : legs.back().first; }
+};
+
+LightRamp parseRamp(const std::string& text)
+{
+    const std::string usage = "--light-ramp wants FROM:TO:SECONDS[:TO:SECONDS...], not '" + text + "'";
+    std::vector<std::string> parts;
+    std::istringstream fields(text);
+    std::string field;
+    while (std::getline(fields, field, ':'))
+        parts.push_back(field);
+    if (parts.size() < 3 || parts.size() % 2 == 0 || text.back() == ':')
+        throw UsageError(usage);
+    LightRamp ramp;
+    ramp.from = parseLightLevel(parts[0], "--light-ramp");
+    for (size_t i = 1; i + 1 < parts.size(); i += 2) {
+        int to = parseLightLevel(parts[i], "--light-ramp");
+        char* end = nullptr;
+        double seconds = strtod(parts[i + 1].c_str(), &end);
+        if (parts[i + 1].empty() || *end != '\0' || !(seconds > 0) || seconds > 1e6)
+            throw UsageError("--light-ramp: SECONDS must be above 0, not '" + parts[i + 1] + "'");
+        ramp.legs.emplace_back(to, seconds);
+    }
+    return ramp;
+}
+
+std::string clockText(int minutes)
+{
+    char text[8];
+    snprintf(text, sizeof(text), "%02d:%02d", (minutes / 60) % 24, minutes % 60);
+    return text;
+}
+
+int nowMinutes()
+{
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    return local.tm_hour * 60 + local.tm_min;
+}
+
+}  // namespace
+
+Result runWatch(Session& session, const CommandArgs& args)
+{
+    if (!args.words.empty())
+        throw UsageError("usage: watch [--clock HH:MM] [--speed N] [--light LEVEL | --light-ramp FROM:TO:SECONDS]");
+    bool simulatedClock = !args.clock.empty() || args.speed != 1;
+    int startMinutes = args.clock.empty() ? nowMinutes() : parseClockMinutes(args.clock, "--clock");
+    if (!(args.speed > 0))
+        throw UsageError("--speed must be above 0");
+    bool hasLight = !args.light.empty(), hasRamp = !args.lightRamp.empty();
+    if (hasLight && hasRamp)
+        throw UsageError("give --light or --light-ramp, not both");
+    int light = hasLight ? parseLightLevel(args.light, "--light") : 0;
+    LightRamp ramp = hasRamp ? parseRamp(args.lightRamp) : LightRamp();
+
+    Channel& channel = session.channel();
+    Output& out = session.out();
+    CallLog& log = session.device().calls();
+    int processor = channel.processorChannel();
+    const char* clockBefore = getenv("SENSOR_CLOCK");
+    std::string clockRestore = clockBefore ? clockBefore : "";
+
+    auto simulatedSeconds = [&](double realSeconds) { return startMinutes * 60.0 + realSeconds * args.speed; };
+    std::string shownClock;
+    auto setClock = [&](double realSeconds) {
+        if (!simulatedClock)
+            return;
+        std::string text = clockText(static_cast<int>(simulatedSeconds(realSeconds) / 60));
+        if (text != shownClock) {
+            // The variable exists since start-up: rewriting it replaces one
+            // pointer, which the sensor thread reads safely.
+            setenv("SENSOR_CLOCK", text.c_str(), 1);
+            shownClock = text;
+        }
+    };
+    auto stamp = [&](double realSeconds) {
+        if (simulatedClock)
+            return "[" + clockText(static_cast<int>(simulatedSeconds(realSeconds) / 60)) + "]";
+        return "[" + clockText(nowMinutes()) + "]";
+    };
+    auto emit = [&](const json& event, const std::string& text) {
+        if (out.json())
+            out.line(event.dump());
+        else
+            out.line(text);
+        out.flush();
+    };
+
+    setClock(0);
+    if (hasLight)
+        sensordll_sim::setLightLevel(processor, light);
+    int appliedLight = hasRamp ? ramp.from : light, shownLight = appliedLight;
+    if (hasRamp)
+        sensordll_sim::setLightLevel(processor, ramp.from);
+
+    int scheme = channel.currentScheme();
+    int mode = 1;
+    channel.controller().getParamMode(mode);
+    if (!out.json())
+        out.line(out.bold("watching " + session.profile().name + " channel " + std::to_string(channel.info().number)) +
+                 ", scheme " + std::to_string(scheme) + ", automatic switching " + (mode ? "on" : "off") +
+                 (args.duration > 0 ? "" : "; Ctrl-C ends"));
+
+    // The count warns of hunting, which wears the IR-cut filter, so it runs
+    // in the camera's hour. On the real clock that hour spans the session:
+    // a shell's dusk watch and dawn watch are two switches of one hour. A
+    // faster clock's hour is the watch's own (at --speed 60 a day passes in
+    // 24 minutes, and the next watch's --clock may set it back): such a watch
+    // counts only its own switches, and keeps them out of the session's
+    // count, where a fast day would look like hunting.
+    bool ownHour = args.speed != 1;
+    SwitchHistory watchSwitches;
+    SwitchHistory& switches = ownHour ? watchSwitches : session.realClockSwitches(channel.info().number);
+    auto switchTime = [&](double elapsed) { return ownHour ? simulatedSeconds(elapsed) : steadySeconds(); };
+
+    size_t mark = log.mark();
+    size_t switchCount = 0, recordCount = 0;
+    Clock::time_point begin = Clock::now();
+    for (;;) {
+        double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
+        setClock(elapsed);
+        if (hasRamp) {
+            int level = ramp.levelAt(elapsed);
+            if (level != appliedLight) {
+                sensordll_sim::setLightLevel(processor, level);
+                appliedLight = level;
+                if (abs(level - shownLight) >= 20 || level == ramp.last()) {
+                    emit({{"event", "light"}, {"level", level}}, out.dim(stamp(elapsed) + " light " + std::to_string(level)));
+                    shownLight = level;
+                }
+            }
+        }
+
+        int now = channel.currentScheme();
+        if (now != scheme) {
+            SwitchHistory::Note note = switches.record(switchTime(elapsed));
+            ++switchCount;
+            emit({{"event", "switch"}, {"from", scheme}, {"to", now}, {"last_hour", note.lastHour}},
+                 stamp(elapsed) + " " + out.bold("scheme " + std::to_string(scheme) + " -> " + std::to_string(now)) +
+                     " (automatic; " + std::to_string(note.lastHour) + " in the last hour)");
+            if (note.warn)
+                emit({{"event", "hunting"}, {"last_hour", note.lastHour}},
+                     out.warn("warning:") + " " + SwitchHistory::huntingWarning(note.lastHour));
+            scheme = now;
+        }
+        for (const CallEvent& event : log.since(mark)) {
+            ++mark;
+            bool record = event.kind == CallEvent::Kind::Video || event.option == IA_CMD_OPT_SET;
+            if (!record)
+                continue;
+            ++recordCount;
+            json entry = callJson(event);
+            entry["event"] = "record";
+            emit(entry, "  " + stamp(elapsed) + " " + describeCall(event));
+        }
+
+        if (interrupted() || (args.duration > 0 && elapsed >= args.duration))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (interrupted() && !out.json())
+        out.line("");  // past the terminal's echo of Ctrl-C
+    clearInterrupt();
+    if (simulatedClock)
+        setenv("SENSOR_CLOCK", clockRestore.c_str(), 1);
+
+    double end = std::chrono::duration<double>(Clock::now() - begin).count();
+    size_t lastHour = switches.lastHour(switchTime(end));
+    // One event a line, the summary too, so that a script reads JSON lines.
+    json summary = {{"event", "end"},
+                    {"switches", switchCount},
+                    {"last_hour", lastHour},
+                    {"records", recordCount},
+                    {"scheme", channel.currentScheme()}};
+    auto counted = [](size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    emit(summary, counted(switchCount, "automatic switch", "automatic switches") + ", " +
+                      counted(recordCount, "record", "records") + " sent (" + std::to_string(lastHour) +
+                      " in the last hour); now scheme " + std::to_string(channel.currentScheme()));
+    Result result;
+    return result;
+}
+
+}  // namespace sensorctl

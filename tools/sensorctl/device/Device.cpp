@@ -1,0 +1,320 @@
+#include "device/Device.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "device/CameraPaths.h"
+#include "cli/Output.h"
+#include "sensorcontroller/platform/MachineInfo.h"
+
+namespace fs = std::filesystem;
+
+namespace sensorctl {
+namespace {
+
+
+// "sensor=S2M;width=1920;height=1080;fps=60" -> the value of one name.
+bool parameterOf(const std::string& parameters, const std::string& name, int& out)
+{
+    std::istringstream fields(parameters);
+    std::string field;
+    while (std::getline(fields, field, ';')) {
+        size_t equals = field.find('=');
+        if (equals != std::string::npos && field.compare(0, equals, name) == 0) {
+            out = atoi(field.c_str() + equals + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+u32 schemeCountOf(const ModuleConfigure& module)
+{
+    u32 count = 4;  // the library's own default when the detail does not say
+    getDetailFieldTou32(module.getDetail().c_str(), "max_scheme", &count);
+    return count;
+}
+
+// The library decides the camera number itself (a double-sensor device
+// drives its sensor as channel 2 whatever the host asks), and the only place
+// that shows is the processor channel it talks on. One unlocked status read
+// on a controller that is not initialised asks that without changing anything.
+int cameraNumberFor(int requested, CallLog& log)
+{
+    size_t mark = log.mark();
+    {
+        ISensorController probe;
+        probe.setChannelID(requested);
+        int status = 0;
+        probe.getCmdExecStatus(IA_CMD_DYNAMIC_PARAMS_CMDS_GET, status);
+    }
+    std::vector<CallEvent> calls = log.since(mark);
+    log.dropSince(mark);
+    return calls.empty() ? requested : calls.back().channel + 1;
+}
+
+}  // namespace
+
+ToolVideoModule::ToolVideoModule(CallLog& log, const ModuleConfigure& module) : m_log(log)
+{
+    // The module's own stream, as the camera's video side would report it:
+    // its frame rate decides whether wide dynamic range is offered.
+    AVStreamParam stream;
+    int value = 0;
+    if (parameterOf(module.getParameters(), "fps", value))
+        stream.setFrameRate(value);
+    if (parameterOf(module.getParameters(), "height", value))
+        stream.setVideoHeight(value);
+    if (stream.getFrameRate() > 0)
+        m_streams.push_back(stream);
+}
+
+int ToolVideoModule::getAVStreamParams(std::vector<AVStreamParam>& out) const
+{
+    out = m_streams;
+    return 0;
+}
+
+int ToolVideoModule::notifySensorParam(int channel, int key, int value) const
+{
+    m_log.noteVideo(channel, key, value);
+    return 0;
+}
+
+Channel::Channel(const ChannelInfo& info, CallLog& log)
+    : m_info(info), m_video(log, info.module), m_controller(new ISensorController)
+{
+    m_controller->setChannelID(m_info.requested);
+    m_controller->setVideoStreamModule(&m_video);
+    if (!m_controller->init(m_info.module))
+        throw LibraryError("channel " + std::to_string(m_info.number) + " did not start (init failed)");
+    try {
+        refreshStyle();
+    } catch (...) {
+        m_controller->uinit();
+        throw;
+    }
+}
+
+Channel::~Channel()
+{
+    m_controller->uinit();
+}
+
+void Channel::refreshStyle()
+{
+    m_styleText = m_controller->getUIStyleFile();
+    if (!m_style.parse(m_styleText))
+        throw LibraryError("the settings page of channel " + std::to_string(m_info.number) +
+                           " is not XML; check the style files below hd1/moduleConfig/sensorConfig");
+}
+
+int Channel::currentScheme()
+{
+    int scheme = -1;
+    m_controller->getParamScheme(scheme);
+    return scheme;
+}
+
+int Channel::schemeMode()
+{
+    // No lock is needed: a row's values are read whole, and only the host's
+    // own calls, one at a time here, make or free the rows.
+    u32 mode = 0;
+    m_controller->getKeyValFromCache(0, KEY_SCHEME_MODE, mode);
+    return static_cast<int>(mode);
+}
+
+std::vector<KeyVal> Channel::currentRow()
+{
+    std::string text;
+    m_controller->getAllParameters(text);
+    std::vector<KeyVal> row(static_cast<size_t>(std::count(text.begin(), text.end(), '(')) + 1);
+    u32 count = 0;
+    keyval_str2st(text, row.data(), &count, static_cast<u32>(row.size()));
+    row.resize(count);
+    return row;
+}
+
+std::map<u32, s32> Channel::currentValues()
+{
+    std::map<u32, s32> values;
+    for (const KeyVal& record : currentRow())
+        values[record.key] = record.value;
+    return values;
+}
+
+bool Channel::processorRange(u32 command, ProcessorRange& range)
+{
+    ia_dynamic_params_attr_st answer = ia_dynamic_params_attr_st();
+    if (command == 0 || m_controller->doIaCmd(command, IA_CMD_OPT_GET_PARAM_RNAGE, &answer) != 0)
+        return false;
+    u32 count = std::min<u32>(answer.items_cnt, IA_DNA_ITEM_MAX);
+    range = ProcessorRange();
+    range.defaultValue = answer.default_val;
+    if (answer.type == IA_DNA_TYPE_MIN_MAX) {
+        if (count < 2)
+            return false;
+        range.minMax = true;
+        range.values = {answer.item[0], answer.item[1]};
+        return true;
+    }
+    if (answer.type != IA_DNA_TYPE_VALUE_LIST)
+        return false;
+    range.values.assign(answer.item, answer.item + count);
+    return true;
+}
+
+Device::Device(const ProfileCatalogue& catalogue, const Profile& profile, const StateFolder& folder)
+    : m_profile(profile), m_folder(folder)
+{
+    std::error_code ec;
+    std::string made = m_folder.profileName();
+    if (!m_folder.exists() || (made.empty() && fs::is_empty(m_folder.path(), ec))) {
+        m_folder.create(catalogue, profile);
+    } else if (made.empty()) {
+        throw UsageError(m_folder.path() + " exists and was not made by sensorctl; give another --root");
+    } else if (made != profile.name) {
+        throw UsageError(m_folder.path() + " holds the " + made + " profile; use --profile " + made +
+                         " or another --root");
+    }
+    m_folder.checkIntact();
+    setenv("SENSOR_ROOT", m_folder.path().c_str(), 1);
+
+    if (!SystemInfoParser::parseMachineInfo(camera::kMachineInfo, m_machine))
+        throw LibraryError("cannot read the machine information " + m_folder.devicePath(camera::kMachineInfo));
+    readChannels();
+}
+
+Device::~Device()
+{
+    close();
+}
+
+void Device::readChannels()
+{
+    std::vector<ModuleConfigure> modules;
+    if (!ModuleConfigureParser::parse(camera::kModuleConfig, m_machine.getHardwareModel(), m_machine.getHardwareCode(),
+                                      modules))
+        throw LibraryError("cannot read the module configuration " + m_folder.devicePath(camera::kModuleConfig));
+    if (modules.empty())
+        throw LibraryError(m_folder.devicePath(camera::kModuleConfig) + " has no module for hardware " +
+                           m_machine.getHardwareModel() + " " + m_machine.getHardwareCode());
+    for (size_t i = 0; i < modules.size(); ++i) {
+        ChannelInfo info;
+        info.requested = static_cast<int>(i) + 1;
+        info.number = cameraNumberFor(info.requested, m_calls);
+        info.module = modules[i];
+        info.schemeCount = schemeCountOf(modules[i]);
+        // Modules the library folds onto a channel already listed share its
+        // files: only the first one drives it.
+        bool taken = std::any_of(m_channels.begin(), m_channels.end(),
+                                 [&](const ChannelInfo& known) { return known.number == info.number; });
+        if (!taken)
+            m_channels.push_back(info);
+    }
+}
+
+Channel& Device::channel(int number)
+{
+    if (number == 0)
+        number = m_channels.front().number;
+    auto open = m_open.find(number);
+    if (open != m_open.end())
+        return *open->second;
+
+    auto info = std::find_if(m_channels.begin(), m_channels.end(),
+                             [&](const ChannelInfo& known) { return known.number == number; });
+    if (info == m_channels.end()) {
+        std::string known;
+        for (const ChannelInfo& c : m_channels)
+            known += (known.empty() ? "" : ", ") + std::to_string(c.number);
+        throw UsageError("the " + m_profile.name + " profile has no channel " + std::to_string(number) +
+                         " (channels: " + known + ")");
+    }
+    auto started = std::make_unique<Channel>(*info, m_calls);
+    Channel& channel = *started;
+    m_open.emplace(number, std::move(started));
+    restoreChoices(channel);
+    return channel;
+}
+
+bool Device::isOpen(int number) const
+{
+    return m_open.count(number) != 0;
+}
+
+void Device::close()
+{
+    m_open.clear();
+}
+
+namespace {
+
+std::string choicesFile(const StateFolder& folder, const Channel& channel)
+{
+    return folder.toolFile("channel" + std::to_string(channel.info().number) + ".json");
+}
+
+json readChoices(const std::string& path)
+{
+    std::ifstream in(path);
+    json choices = json::parse(in, nullptr, false);
+    return choices.is_object() ? choices : json::object();
+}
+
+void writeChoices(const std::string& path, const json& choices)
+{
+    std::string temporary = path + ".new";
+    {
+        std::ofstream out(temporary);
+        out << choices.dump() << "\n";
+        if (!out.flush())
+            return;
+    }
+    fs::rename(temporary, path);
+}
+
+}  // namespace
+
+void Device::rememberScheme(const Channel& channel, int scheme)
+{
+    json choices = readChoices(choicesFile(m_folder, channel));
+    choices["scheme"] = scheme;
+    writeChoices(choicesFile(m_folder, channel), choices);
+}
+
+void Device::rememberMode(const Channel& channel, int mode)
+{
+    json choices = readChoices(choicesFile(m_folder, channel));
+    choices["mode"] = mode;
+    writeChoices(choicesFile(m_folder, channel), choices);
+}
+
+void Device::restoreChoices(Channel& channel)
+{
+    json choices = readChoices(choicesFile(m_folder, channel));
+    ISensorController& controller = channel.controller();
+    bool automaticOff = false;
+    if (choices.contains("mode") && choices["mode"].is_number_integer() && choices["mode"].get<int>() == 0) {
+        controller.setParamMode(0);
+        automaticOff = true;
+    }
+    if (!choices.contains("scheme") || !choices["scheme"].is_number_integer())
+        return;
+    int scheme = choices["scheme"].get<int>();
+    if (scheme < 0 || static_cast<u32>(scheme) > channel.info().schemeCount || scheme == channel.currentScheme())
+        return;
+    // In a schedule or day/night scheme mode the sensor thread chooses.
+    int schemeMode = channel.schemeMode();
+    if (!automaticOff && (schemeMode == 1 || schemeMode == 2))
+        return;
+    controller.setParamScheme(scheme);
+}
+
+}  // namespace sensorctl

@@ -1,0 +1,131 @@
+#ifndef SENSORCTL_DEVICE_H
+#define SENSORCTL_DEVICE_H
+
+// The device a profile describes: its state folder as the camera's root, the
+// sensor channels its module configuration lists, and for each channel that
+// is in use a live controller, driven as the camera application drives it
+// (construct, setChannelID, setVideoStreamModule, init ... uinit).
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/CallLog.h"
+#include "cli/Names.h"
+#include "device/Profiles.h"
+#include "cli/StyleModel.h"
+#include "sensorcontroller/ISensorController.h"
+
+namespace sensorctl {
+
+// One channel of the profile: the module entry the camera application would
+// hand to init, read from the profile's moduleConfig.xml.
+struct ChannelInfo {
+    int number = 1;      // the camera (channel) number the controller ends up on
+    int requested = 1;   // what setChannelID was given: the module's place in the list
+    ModuleConfigure module;
+    u32 schemeCount = 4;  // the detail's max_scheme (4 when absent)
+};
+
+// The video side of the camera application: reports the module's stream and
+// records every notification in the call log.
+class ToolVideoModule : public VideoStreamModule {
+public:
+    ToolVideoModule(CallLog& log, const ModuleConfigure& module);
+    int getAVStreamParams(std::vector<AVStreamParam>& out) const override;
+    int notifySensorParam(int channel, int key, int value) const override;
+
+private:
+    CallLog& m_log;
+    std::vector<AVStreamParam> m_streams;
+};
+
+// What the processor allows for one command (option 2).
+struct ProcessorRange {
+    bool minMax = false;      // true: every value from values[0] to values[1]
+    s32 defaultValue = 0;
+    std::vector<s32> values;  // the allowed values, or the two bounds
+};
+
+// A live controller of one channel.
+class Channel {
+public:
+    Channel(const ChannelInfo& info, CallLog& log);
+    ~Channel();
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
+
+    const ChannelInfo& info() const { return m_info; }
+    ISensorController& controller() { return *m_controller; }
+    int processorChannel() const { return m_info.number - 1; }
+
+    // The fitted settings page, as last fetched, and names over it.
+    const StyleModel& style() const { return m_style; }
+    const Names& names() const { return m_names; }
+    const std::string& styleText() const { return m_styleText; }
+    // Fetches the fitted style again (it follows the processor's ranges).
+    void refreshStyle();
+
+    int currentScheme();
+    // The scheme mode that switches schemes: scheme 0's, whichever is current
+    // (another scheme's own is kept but has no effect).
+    int schemeMode();
+    // The keys of the current scheme's row, in row order, with their values.
+    std::vector<KeyVal> currentRow();
+    // The same by key.
+    std::map<u32, s32> currentValues();
+    // What the processor allows for a command, asked through the controller;
+    // false when it reports no range of a kind the tool knows.
+    bool processorRange(u32 command, ProcessorRange& range);
+
+private:
+    ChannelInfo m_info;
+    ToolVideoModule m_video;
+    std::unique_ptr<ISensorController> m_controller;
+    StyleModel m_style;
+    Names m_names{m_style};
+    std::string m_styleText;
+};
+
+class Device {
+public:
+    // Makes the state folder from the profile on first use, refuses one the
+    // library would damage, points SENSOR_ROOT at it and reads the channels.
+    Device(const ProfileCatalogue& catalogue, const Profile& profile, const StateFolder& folder);
+    ~Device();
+
+    const Profile& profile() const { return m_profile; }
+    const StateFolder& folder() const { return m_folder; }
+    const std::vector<ChannelInfo>& channels() const { return m_channels; }
+    CallLog& calls() { return m_calls; }
+    // The machine information the device was made from.
+    const MachineInfo& machine() const { return m_machine; }
+
+    // The channel's live controller, started on first use. number 0: the
+    // profile's first channel. UsageError for a channel the profile lacks.
+    Channel& channel(int number = 0);
+    bool isOpen(int number) const;
+    // Every live controller released (uinit): files are whole afterwards.
+    void close();
+
+    // Remembers the scheme and mode a user chose, so the next run starts
+    // where this one left off (the library itself starts at scheme 0).
+    void rememberScheme(const Channel& channel, int scheme);
+    void rememberMode(const Channel& channel, int mode);
+
+private:
+    void readChannels();
+    void restoreChoices(Channel& channel);
+
+    Profile m_profile;
+    StateFolder m_folder;
+    MachineInfo m_machine;
+    CallLog m_calls;
+    std::vector<ChannelInfo> m_channels;
+    std::map<int, std::unique_ptr<Channel>> m_open;
+};
+
+}  // namespace sensorctl
+
+#endif

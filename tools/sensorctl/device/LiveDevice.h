@@ -1,0 +1,85 @@
+#ifndef SENSORCTL_LIVEDEVICE_H
+#define SENSORCTL_LIVEDEVICE_H
+
+// The device as `serve` keeps it: every channel's controller alive for the
+// server's lifetime, one request at a time on it, and a watch on what
+// changes by itself (automatic scheme switches, the day/night state), told
+// to every open page through the event hub.
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "cli/Output.h"
+#include "device/EventHub.h"
+#include "device/Session.h"
+#include "device/SwitchHistory.h"
+
+namespace sensorctl {
+
+class LiveDevice {
+public:
+    // How long a request waits for the device before it is told it is busy.
+    static constexpr std::chrono::seconds kWait{5};
+
+    // Opens every channel of the session's device.
+    LiveDevice(Session& session, EventHub& events);
+    ~LiveDevice();
+    LiveDevice(const LiveDevice&) = delete;
+    LiveDevice& operator=(const LiveDevice&) = delete;
+
+    // Runs work with the device to itself; HttpError 409 when it stays busy.
+    template <typename Work>
+    auto exclusive(Work&& work) -> decltype(work())
+    {
+        std::unique_lock<std::timed_mutex> lock(m_mutex, std::defer_lock);
+        if (!lock.try_lock_for(kWait))
+            throw HttpError(409, "the device is busy with another request; try again");
+        return work();
+    }
+
+    Session& session() { return m_session; }
+    EventHub& events() { return m_events; }
+
+    // The channel with this number (0: the first) made the session's
+    // chosen one; HttpError 404 for a channel the device lacks. Inside
+    // exclusive() only, as everything below.
+    Channel& select(int number);
+    // The day/night state read now ("day", "night", or null when the
+    // processor does not answer), the switches of the last hour and
+    // whether the channel is hunting.
+    json liveState(Channel& channel);
+    // A request changed the scheme (or reset the channel): not counted as an
+    // automatic switch.
+    void schemeSetByRequest(Channel& channel);
+
+    // The watch runs on a thread of its own until stop().
+    void startWatching();
+    void stop();
+
+private:
+    struct Live {
+        int scheme = -1;
+        int dayNight = -1;  // -1: not read yet or no answer
+        SwitchHistory switches;
+    };
+    double now() const;
+    void watch();
+    void watchChannel(Channel& channel, bool dayNightToo);
+    // Reads the day/night state and tells the pages when it changed.
+    int updateDayNight(Channel& channel);
+
+    Session& m_session;
+    EventHub& m_events;
+    std::timed_mutex m_mutex;
+    std::map<int, Live> m_live;  // by channel number
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+    std::atomic<bool> m_stopping{false};
+    std::thread m_watcher;
+};
+
+}  // namespace sensorctl
+
+#endif

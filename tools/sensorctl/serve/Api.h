@@ -1,0 +1,45 @@
+#ifndef SENSORCTL_API_H
+#define SENSORCTL_API_H
+
+// The JSON API of `sensorctl serve` (docs/http-api.md): each route checks
+// what it was sent, then runs the tool's own command for it (set, show,
+// scheme, flush, ...) on the live device, so that the page, `sensorctl
+// --json` and the shell share one meaning and one answer for everything.
+// Changes are told to every page through the event stream.
+
+#include <atomic>
+#include <string>
+
+#include "serve/HttpServer.h"
+#include "device/LiveDevice.h"
+
+namespace sensorctl {
+
+class Api {
+public:
+    enum : int { kMaxStreams = 6 };  // event streams open at once; each holds a server thread
+
+    explicit Api(LiveDevice& device);
+    void registerRoutes(HttpServer& server);
+
+private:
+    // Route bodies: each runs with the device to itself.
+    json device();
+    json status(Channel& channel);
+    json style(Channel& channel);
+    json setSettings(Channel& channel, const json& body, const std::string& origin);
+    json changed(Channel& channel, const char* event, json data, const std::string& origin);
+    json simulator();
+    json setSimulator(const json& body, const std::string& origin);
+    json fault(Channel& channel, const json& body);
+    json calls(const httplib::Request& req);
+    void events(const httplib::Request& req, httplib::Response& res);
+
+    LiveDevice& m_device;
+    int m_light = 100;  // the simulated light level, as the simulator starts
+    std::atomic<int> m_streams{0};
+};
+
+}  // namespace sensorctl
+
+#endif

@@ -1,0 +1,144 @@
+#include "serve/OnvifMount.h"
+
+#include <time.h>
+
+namespace sensorctl {
+namespace {
+
+// The events a change through ONVIF causes carry this origin: no page
+// takes them for its own.
+const char kOrigin[] = "onvif";
+
+// What the services answer for at most: the library's own limit with room
+// to read a larger body and answer it with a SOAP fault of its own.
+size_t bodyLimit()
+{
+    return 2 * sensoronvif::OnvifLimits().maxRequestBytes;
+}
+
+}  // namespace
+
+sensoronvif::OnvifUsers OnvifMount::loadUsers(const std::string& path)
+{
+    sensoronvif::OnvifUsers users;
+    std::string error;
+    if (!users.loadFile(path, error))
+        throw UsageError("--onvif-users: " + error);
+    if (users.empty())
+        throw UsageError("--onvif-users: " + path + " lists no user (one \"name:password\" a line)");
+    return users;
+}
+
+OnvifMount::OnvifMount(LiveDevice& live, const sensoronvif::OnvifUsers& users, const std::string& host)
+    : m_live(live)
+{
+    Device& device = live.session().device();
+    sensoronvif::OnvifSetup setup;
+    for (const ChannelInfo& info : device.channels()) {
+        Channel& channel = device.channel(info.number);
+        setup.channels.push_back(sensoronvif::channelFromModule(channel.controller(), info.number, info.module));
+        m_styles[info.number] = channel.styleText();
+    }
+    setup.information = sensoronvif::informationFromMachine(device.machine());
+    setup.information.manufacturer = "sensorctl (simulated processor)";
+    setup.information.firmwareVersion = SENSORCTL_VERSION;
+    setup.information.serialNumber = device.profile().name + "-" + device.machine().getHardwareCode();
+    setup.users = users;
+    setup.defaultHost = host;
+    m_device.reset(new sensoronvif::OnvifDevice(setup));
+}
+
+void OnvifMount::registerRoutes(HttpServer& server)
+{
+    for (const char* path : {sensoronvif::OnvifDevice::kDeviceServicePath, sensoronvif::OnvifDevice::kMediaServicePath,
+                             sensoronvif::OnvifDevice::kImagingServicePath})
+        server.route(
+            "POST", path, [this](const httplib::Request& req, httplib::Response& res) { answer(req, res); },
+            bodyLimit());
+}
+
+void OnvifMount::answer(const httplib::Request& req, httplib::Response& res)
+{
+    sensoronvif::OnvifRequest request;
+    request.path = req.path;
+    request.body = req.body;
+    request.now = static_cast<long long>(time(nullptr));
+    request.host = req.get_header_value("Host");
+    sensoronvif::OnvifResponse reply;
+    if (!m_device->touchesControllers(request)) {
+        // The time a client needs for its token, and where the services are,
+        // even while a slow command holds the device.
+        reply = m_device->handle(request);
+    } else {
+        try {
+            reply = m_live.exclusive([&] { return handle(request); });
+        } catch (const HttpError&) {
+            reply = sensoronvif::OnvifDevice::busyResponse();
+        }
+    }
+    if (!reply.note.empty())
+        m_live.session().out().error("onvif: " + req.path + " from " + req.remote_addr + ": " + reply.note);
+    res.status = reply.status;
+    res.set_content(reply.body, reply.contentType);
+}
+
+sensoronvif::OnvifResponse OnvifMount::handle(const sensoronvif::OnvifRequest& request)
+{
+    followStyles();
+    Device& device = m_live.session().device();
+    std::map<int, Seen> before;
+    for (const ChannelInfo& info : device.channels())
+        before[info.number] = seen(device.channel(info.number));
+    sensoronvif::OnvifResponse reply = m_device->handle(request);
+    for (const auto& entry : before)
+        tellPages(device.channel(entry.first), entry.second, reply.savedChannel == entry.first);
+    return reply;
+}
+
+void OnvifMount::followStyles()
+{
+    bool changed = false;
+    for (auto& entry : m_styles) {
+        const std::string& now = m_live.session().device().channel(entry.first).styleText();
+        if (now != entry.second) {
+            entry.second = now;
+            changed = true;
+        }
+    }
+    if (changed)
+        m_device->refreshStyles();
+}
+
+OnvifMount::Seen OnvifMount::seen(Channel& channel)
+{
+    Seen seen;
+    seen.scheme = channel.currentScheme();
+    seen.values = channel.currentValues();
+    return seen;
+}
+
+void OnvifMount::tellPages(Channel& channel, const Seen& before, bool saved)
+{
+    const int number = channel.info().number;
+    EventHub& events = m_live.events();
+    Seen after = seen(channel);
+    if (after.scheme != before.scheme) {
+        // A preset chosen: not an automatic switch, and the next run starts there, as after `scheme N`.
+        m_live.schemeSetByRequest(channel);
+        m_live.session().device().rememberScheme(channel, after.scheme);
+        events.publish("scheme", {{"channel", number}, {"scheme", after.scheme}, {"origin", kOrigin}});
+        return;
+    }
+    json values = json::object();
+    for (const auto& record : after.values) {
+        auto old = before.values.find(record.first);
+        if (old == before.values.end() || old->second != record.second)
+            values[std::to_string(record.first)] = record.second;
+    }
+    if (!values.empty())
+        events.publish("settings", {{"channel", number}, {"values", values}, {"origin", kOrigin}});
+    if (saved)
+        events.publish("saved", {{"channel", number}, {"scheme", after.scheme}, {"saved", true}, {"origin", kOrigin}});
+}
+
+}  // namespace sensorctl

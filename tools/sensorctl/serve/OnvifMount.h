@@ -1,0 +1,56 @@
+#ifndef SENSORCTL_ONVIFMOUNT_H
+#define SENSORCTL_ONVIFMOUNT_H
+
+// The ONVIF Device, Media and Imaging services of `sensorctl serve`
+// (--onvif-users FILE): the ONVIF library over the live device's channels,
+// one video source each, mounted beside the page. The services bring their
+// own authentication (WS-Security), so the API's token is not asked for;
+// the server's host rule still holds. A change a client makes reaches every
+// open page through the event stream, as any other client's does.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "serve/HttpServer.h"
+#include "device/LiveDevice.h"
+#include "sensorcontroller/onvif/OnvifDevice.h"
+
+namespace sensorctl {
+
+class OnvifMount {
+public:
+    // The users file, checked as the library checks it (private, owned by
+    // this user); UsageError saying why it is refused.
+    static sensoronvif::OnvifUsers loadUsers(const std::string& path);
+
+    // The services over every channel of the live device; host is where
+    // the server listens ("127.0.0.1:8080"), for the addresses it hands out.
+    OnvifMount(LiveDevice& live, const sensoronvif::OnvifUsers& users, const std::string& host);
+    void registerRoutes(HttpServer& server);
+
+private:
+    // What the pages know of a channel, to tell them what a request changed.
+    struct Seen {
+        int scheme = -1;
+        std::map<u32, s32> values;
+    };
+    void answer(const httplib::Request& req, httplib::Response& res);
+    // A request that touches a controller, with the device to itself.
+    sensoronvif::OnvifResponse handle(const sensoronvif::OnvifRequest& request);
+    // The library reads the fitted styles again whenever the tool's view of
+    // one changed (a factory reset, new processor ranges).
+    void followStyles();
+    Seen seen(Channel& channel);
+    // Tells the pages what the request changed on the channel (saved: it
+    // saved the channel's scheme too).
+    void tellPages(Channel& channel, const Seen& before, bool saved);
+
+    LiveDevice& m_live;
+    std::unique_ptr<sensoronvif::OnvifDevice> m_device;
+    std::map<int, std::string> m_styles;  // by channel number: the style text the library last read
+};
+
+}  // namespace sensorctl
+
+#endif
