@@ -10,7 +10,17 @@
 #include <string.h>
 #include <unistd.h>
 
-// Where this thread last found SENSOR_ROOT in the environment. getenv walks
+#include <atomic>
+
+// The root handed over by setSensorRoot, which takes precedence over the
+// environment; null while no call has set one. Each text it points to lives
+// as long as the process, so a reader never sees it freed.
+extern std::atomic<const char*> g_szExplicitRoot;
+
+// Where this thread last found SENSOR_ROOT in the environment, for a process
+// that has not called setSensorRoot. The documented behaviour needs this
+// lookup: the variable is read at every use, so that a test (or a host) may
+// change it between controllers without a call. getenv walks
 // the whole environment and compares names: at every diagnostic statement
 // that was most of what a statement cost. The value is still read at every
 // use; only its place is remembered, and checked at every use against the
@@ -47,9 +57,13 @@ inline bool rootLookupHolds(char** p_ppEnvironment, const RootLookup& p_lookup)
            memcmp(p_lookup.szEntry, SENSOR_ROOT_ENTRY_PREFIX, SENSOR_ROOT_ENTRY_PREFIX_LENGTH) == 0;
 }
 
-// The root as the environment holds it now; null when unset or empty.
+// The root set by the call, else as the environment holds it now; null when
+// unset or empty.
 __attribute__((always_inline)) inline const char* currentRoot()
 {
+    const char* explicitRoot = g_szExplicitRoot.load(std::memory_order_acquire);
+    if (explicitRoot)
+        return *explicitRoot ? explicitRoot : nullptr;
     char** ppEnvironment = environ;
     const char* szEntry = rootLookupHolds(ppEnvironment, t_rootLookup) ? t_rootLookup.szEntry
                                                                        : rootEntryLookedUpAgain(ppEnvironment);

@@ -6,11 +6,28 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <mutex>
+#include <vector>
+
 #include "RootedPath.h"
 
 __thread RootLookup t_rootLookup __attribute__((tls_model("initial-exec"))) = {};
+std::atomic<const char*> g_szExplicitRoot(nullptr);
 
 namespace {
+
+// Every root set by a call, never freed (see setSensorRoot); reachable, so
+// a leak checker does not count them.
+struct KeptRoots {
+    std::mutex mutex;
+    std::vector<std::string*> texts;
+};
+
+KeptRoots& keptRoots()
+{
+    static KeptRoots* const s_pKept = new KeptRoots;
+    return *s_pKept;
+}
 
 bool isRootEntry(const char* p_szEntry)
 {
@@ -58,6 +75,28 @@ bool isBlank(char c)
 }
 
 }  // namespace
+
+void setSensorRoot(const char* p_szRoot)
+{
+    if (!p_szRoot) {
+        g_szExplicitRoot.store(nullptr, std::memory_order_release);
+        return;
+    }
+    KeptRoots& kept = keptRoots();
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    // The same root again needs no new copy.
+    const char* current = g_szExplicitRoot.load(std::memory_order_relaxed);
+    if (current && strcmp(current, p_szRoot) == 0)
+        return;
+    kept.texts.push_back(new std::string(p_szRoot));
+    g_szExplicitRoot.store(kept.texts.back()->c_str(), std::memory_order_release);
+}
+
+std::string sensorRoot()
+{
+    const char* root = currentRoot();
+    return root ? root : "";
+}
 
 const char* rootEntryLookedUpAgain(char** p_ppEnvironment)
 {

@@ -2,7 +2,6 @@
 
 #include <stdio.h>
 #include <stdlib.h>
-#include <time.h>
 
 #include <chrono>
 #include <sstream>
@@ -10,6 +9,7 @@
 
 #include "device/SwitchHistory.h"
 
+#include "sensorcontroller/platform/KTDeviceTime.h"
 #include "sensorcontroller/sim/SensorDllSim.h"
 
 namespace sensorctl {
@@ -96,12 +96,16 @@ std::string clockText(int minutes)
     return text;
 }
 
+// The real local time's minute of the day, read as the platform reads the
+// clock (64-bit seconds on every target).
 int nowMinutes()
 {
-    time_t now = time(nullptr);
-    struct tm local;
-    localtime_r(&now, &local);
-    return local.tm_hour * 60 + local.tm_min;
+    long long seconds = 0;
+    long nanoseconds = 0;
+    u16 fields[KTDeviceTime::FIELD_COUNT] = {};
+    if (!getRealTime(seconds, nanoseconds) || !getLocalTimeFields(seconds, nanoseconds, fields))
+        return 0;
+    return fields[KTDeviceTime::HOUR] * 60 + fields[KTDeviceTime::MINUTE];
 }
 
 }  // namespace
@@ -124,21 +128,12 @@ Result runWatch(Session& session, const CommandArgs& args)
     Output& out = session.out();
     CallLog& log = session.device().calls();
     int processor = channel.processorChannel();
-    const char* clockBefore = getenv("SENSOR_CLOCK");
-    std::string clockRestore = clockBefore ? clockBefore : "";
+    const int clockRestore = ::simulatedClock();
 
     auto simulatedSeconds = [&](double realSeconds) { return startMinutes * 60.0 + realSeconds * args.speed; };
-    std::string shownClock;
     auto setClock = [&](double realSeconds) {
-        if (!simulatedClock)
-            return;
-        std::string text = clockText(static_cast<int>(simulatedSeconds(realSeconds) / 60));
-        if (text != shownClock) {
-            // The variable exists since start-up: rewriting it replaces one
-            // pointer, which the sensor thread reads safely.
-            setenv("SENSOR_CLOCK", text.c_str(), 1);
-            shownClock = text;
-        }
+        if (simulatedClock)
+            setSimulatedClock(static_cast<int>(simulatedSeconds(realSeconds) / 60) % CLOCK_MINUTES_PER_DAY);
     };
     auto stamp = [&](double realSeconds) {
         if (simulatedClock)
@@ -229,7 +224,7 @@ Result runWatch(Session& session, const CommandArgs& args)
         out.line("");  // past the terminal's echo of Ctrl-C
     clearInterrupt();
     if (simulatedClock)
-        setenv("SENSOR_CLOCK", clockRestore.c_str(), 1);
+        setSimulatedClock(clockRestore);
 
     double end = std::chrono::duration<double>(Clock::now() - begin).count();
     size_t lastHour = switches.lastHour(switchTime(end));

@@ -11,6 +11,7 @@
 #include "device/CameraPaths.h"
 #include "cli/Output.h"
 #include "sensorcontroller/platform/MachineInfo.h"
+#include "sensorcontroller/platform/SensorRoot.h"
 
 namespace fs = std::filesystem;
 
@@ -184,7 +185,7 @@ Device::Device(const ProfileCatalogue& catalogue, const Profile& profile, const 
                          " or another --root");
     }
     m_folder.checkIntact();
-    setenv("SENSOR_ROOT", m_folder.path().c_str(), 1);
+    setSensorRoot(m_folder.path().c_str());
 
     if (!SystemInfoParser::parseMachineInfo(camera::kMachineInfo, m_machine))
         throw LibraryError("cannot read the machine information " + m_folder.devicePath(camera::kMachineInfo));

@@ -1,6 +1,7 @@
 #include "serve/Api.h"
 
 #include <ctype.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "cli/KeyTable.h"
 #include "device/Languages.h"
 #include "commands/Watch.h"
+#include "sensorcontroller/platform/KTDeviceTime.h"
 #include "sensorcontroller/sim/SensorDllSim.h"
 
 namespace sensorctl {
@@ -286,8 +288,11 @@ json Api::changed(Channel& channel, const char* event, json data, const std::str
 
 json Api::simulator()
 {
-    const char* clock = getenv("SENSOR_CLOCK");
-    return {{"light", m_light}, {"clock", clock && *clock ? json(clock) : json(nullptr)}};
+    const int clock = simulatedMinuteOfDay();
+    char text[16] = "";
+    if (clock >= 0)
+        snprintf(text, sizeof(text), "%02d:%02d", clock / 60, clock % 60);
+    return {{"light", m_light}, {"clock", clock >= 0 ? json(text) : json(nullptr)}};
 }
 
 json Api::setSimulator(const json& body, const std::string& origin)
@@ -305,11 +310,7 @@ json Api::setSimulator(const json& body, const std::string& origin)
         }
         if (body.contains("clock")) {
             std::string clock = textOf(body["clock"], "clock");
-            if (!clock.empty())
-                parseClockMinutes(clock, "clock");
-            // The variable exists since start-up: rewriting it replaces one
-            // pointer, which the sensor threads read safely.
-            setenv("SENSOR_CLOCK", clock.c_str(), 1);
+            setSimulatedClock(clock.empty() ? CLOCK_REAL : parseClockMinutes(clock, "clock"));
         }
     } catch (const UsageError& e) {
         throw HttpError(400, e.what());

@@ -1,6 +1,6 @@
 #include "serve/OnvifMount.h"
 
-#include <time.h>
+#include "sensorcontroller/platform/KTDeviceTime.h"
 
 namespace sensorctl {
 namespace {
@@ -62,7 +62,9 @@ void OnvifMount::answer(const httplib::Request& req, httplib::Response& res)
     sensoronvif::OnvifRequest request;
     request.path = req.path;
     request.body = req.body;
-    request.now = static_cast<long long>(time(nullptr));
+    long nanoseconds = 0;
+    if (!getRealTime(request.now, nanoseconds))
+        request.now = 0;  // no clock: every token is refused as stale, as on a camera without time
     request.host = req.get_header_value("Host");
     sensoronvif::OnvifResponse reply;
     if (!m_device->touchesControllers(request)) {

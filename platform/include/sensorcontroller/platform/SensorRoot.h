@@ -9,7 +9,21 @@
 
 // The one place where the development machine's SENSOR_ROOT is applied.
 // Every path the platform opens, probes, saves, deletes or hands to the shell
-// passes through here. The variable is read at every call.
+// passes through here. The variable is read at every call, until a call of
+// setSensorRoot hands the root over instead.
+
+// Sets the root for every thread of the process, taking precedence over
+// SENSOR_ROOT from then on: a process whose threads change the root (or run
+// while it changes) calls this instead of setenv, which is not safe beside a
+// concurrent getenv. An empty text means no root (the paths as they stand);
+// null goes back to the variable. The text is copied and each copy is kept
+// for the life of the process, so a thread still using the old root reads
+// valid memory; set it once, or a few times (a few bytes each).
+SENSOR_PLATFORM_API void setSensorRoot(const char* p_szRoot);
+
+// The root in force: the one set by setSensorRoot, else SENSOR_ROOT's value;
+// empty when there is none.
+SENSOR_PLATFORM_API std::string sensorRoot();
 
 // "/mnt/mtd/x" -> "$SENSOR_ROOT/mnt/mtd/x" when SENSOR_ROOT is set and not
 // empty; relative paths and an unset root leave the path as it is.
