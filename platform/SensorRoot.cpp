@@ -84,10 +84,13 @@ void setSensorRoot(const char* p_szRoot)
     }
     KeptRoots& kept = keptRoots();
     std::lock_guard<std::mutex> lock(kept.mutex);
-    // The same root again needs no new copy.
-    const char* current = g_szExplicitRoot.load(std::memory_order_relaxed);
-    if (current && strcmp(current, p_szRoot) == 0)
-        return;
+    // A root set before needs no new copy.
+    for (const std::string* text : kept.texts) {
+        if (*text == p_szRoot) {
+            g_szExplicitRoot.store(text->c_str(), std::memory_order_release);
+            return;
+        }
+    }
     kept.texts.push_back(new std::string(p_szRoot));
     g_szExplicitRoot.store(kept.texts.back()->c_str(), std::memory_order_release);
 }

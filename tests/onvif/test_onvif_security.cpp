@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "ClockSeam.h"
 #include "OnvifTestClient.h"
+#include "sensorcontroller/platform/KTDeviceTime.h"
 #include "sensorcontroller/onvif/OnvifUsers.h"
 
 using namespace onviftest;
@@ -80,6 +82,39 @@ TEST_F(SecurityTest, OnlyAFreshTokenOfAKnownUserWithTheRightDigestIsAccepted)
         EXPECT_EQ(std::string::npos, reply.note.find(k.token.password));
         EXPECT_EQ("Sender not authorized", reply.text("Fault/Reason/Text"));
     }
+}
+
+// The device's time read from the platform's clock at and past the ends of
+// 32-bit time (set through the test build's seam): a token is fresh within
+// the window around it and refused a second outside, and the device tells
+// that time.
+TEST_F(SecurityTest, FreshnessHoldsAtAndPastTheEndsOf32BitTime)
+{
+    struct Instant {
+        long long seconds;
+        const char* date;  // year month day hour minute second, UTC
+    } instants[] = {
+        {2147483647LL, "2038 1 19 3 14 7"},   {2147483648LL, "2038 1 19 3 14 8"},
+        {4294967295LL, "2106 2 7 6 28 15"},   {4294967296LL, "2106 2 7 6 28 16"},
+        {9223372036LL, "2262 4 11 23 47 16"},
+    };
+    const std::string utc = "GetSystemDateAndTimeResponse/SystemDateAndTime/UTCDateTime/";
+    for (const Instant& at : instants) {
+        SCOPED_TRACE(at.date);
+        clockseam::setRealTime(at.seconds);
+        long nanoseconds = 0;
+        ASSERT_TRUE(getRealTime(m_client->now, nanoseconds));
+        EXPECT_TRUE(getSettings(withCreated(at.seconds)).ok());
+        EXPECT_TRUE(getSettings(withCreated(at.seconds - 300)).ok());
+        EXPECT_TRUE(getSettings(withCreated(at.seconds + 300)).ok());
+        EXPECT_EQ(kNotAuthorized, getSettings(withCreated(at.seconds - 301)).faultCodes());
+        EXPECT_EQ(kNotAuthorized, getSettings(withCreated(at.seconds + 301)).faultCodes());
+        const Reply reply = m_client->callAnonymous(kDevicePath, "<tds:GetSystemDateAndTime/>");
+        EXPECT_EQ(at.date, reply.text(utc + "Date/Year") + " " + reply.text(utc + "Date/Month") + " " +
+                               reply.text(utc + "Date/Day") + " " + reply.text(utc + "Time/Hour") + " " +
+                               reply.text(utc + "Time/Minute") + " " + reply.text(utc + "Time/Second"));
+    }
+    clockseam::useKernelClock();
 }
 
 TEST_F(SecurityTest, ATokenWithoutItsPartsIsRefused)

@@ -1,7 +1,10 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -82,4 +85,70 @@ TEST(KTDeviceTime, FieldsUseCalendarRanges)
     EXPECT_EQ(before.tm_wday, fields[KTDeviceTime::WEEKDAY]);  // 0 is Sunday
     EXPECT_LT(fields[KTDeviceTime::SECOND], 61);
     EXPECT_LT(fields[KTDeviceTime::MILLISECOND], 1000);
+}
+
+// The clock handed over by a call takes precedence over SENSOR_CLOCK until
+// the call gives it back; values outside the day are refused.
+TEST(KTDeviceTime, TheSimulatedClockSetByACallTakesPrecedenceOverTheVariable)
+{
+    platformtest::Root root;
+    ClockGuard guard;
+    auto shown = [] {
+        u16 fields[KTDeviceTime::FIELD_COUNT] = {};
+        EXPECT_TRUE(KTDeviceTime::getCurrentTime(fields));
+        return fields[KTDeviceTime::HOUR] * 60 + fields[KTDeviceTime::MINUTE];
+    };
+    EXPECT_EQ(CLOCK_FROM_ENVIRONMENT, simulatedClock());
+    setenv("SENSOR_CLOCK", "08:30", 1);
+    EXPECT_EQ(8 * 60 + 30, simulatedMinuteOfDay());
+    EXPECT_EQ(8 * 60 + 30, shown());
+
+    ASSERT_TRUE(setSimulatedClock(22 * 60 + 5));
+    EXPECT_EQ(22 * 60 + 5, simulatedClock());
+    EXPECT_EQ(22 * 60 + 5, shown());
+    setenv("SENSOR_CLOCK", "09:00", 1);  // read no more while the call's value holds
+    EXPECT_EQ(22 * 60 + 5, shown());
+
+    ASSERT_TRUE(setSimulatedClock(CLOCK_REAL));
+    EXPECT_EQ(-1, simulatedMinuteOfDay());
+    const struct tm now = localNow();
+    const int real = shown();
+    EXPECT_TRUE(real == now.tm_hour * 60 + now.tm_min || real == (now.tm_hour * 60 + now.tm_min + 1) % 1440);
+
+    for (int refused : {-3, 1440, 100000}) {
+        SCOPED_TRACE(refused);
+        EXPECT_FALSE(setSimulatedClock(refused));
+        EXPECT_EQ(CLOCK_REAL, simulatedClock());
+    }
+    ASSERT_TRUE(setSimulatedClock(CLOCK_FROM_ENVIRONMENT));
+    EXPECT_EQ(9 * 60, shown());
+}
+
+// Threads read the clock while another sets it: each read is one of the
+// values set (the call is one atomic word; nothing is freed under a reader).
+TEST(KTDeviceTime, TheSimulatedClockMayBeSetWhileThreadsReadIt)
+{
+    platformtest::Root root;
+    ClockGuard guard;
+    std::atomic<bool> done(false);
+    std::atomic<int> wrong(0);
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 3; ++i) {
+        readers.emplace_back([&] {
+            while (!done) {
+                u16 fields[KTDeviceTime::FIELD_COUNT] = {};
+                if (!KTDeviceTime::getCurrentTime(fields) || fields[KTDeviceTime::MINUTE] != 0 ||
+                    (fields[KTDeviceTime::HOUR] != 6 && fields[KTDeviceTime::HOUR] != 18))
+                    ++wrong;
+            }
+        });
+    }
+    ASSERT_TRUE(setSimulatedClock(6 * 60));
+    for (int i = 0; i < 2000; ++i)
+        setSimulatedClock(i % 2 ? 6 * 60 : 18 * 60);
+    done = true;
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(0, wrong.load());
+    ASSERT_TRUE(setSimulatedClock(CLOCK_FROM_ENVIRONMENT));
 }

@@ -2,6 +2,7 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <future>
 #include <string>
 #include <thread>
@@ -182,4 +183,63 @@ TEST(SensorRoot, AThreadSeesAChangeMadeOnAnother)
     changed.set_value();
     worker.join();
     EXPECT_EQ("/mnt/x", after);
+}
+
+// The root handed over by a call: it takes precedence over SENSOR_ROOT, an
+// empty one means no root, and null gives the variable back.
+TEST(SensorRoot, TheRootSetByACallTakesPrecedenceOverTheVariable)
+{
+    platformtest::Root root;
+    platformtest::Root other;  // the variable now names this one
+    EXPECT_EQ(other.dir() + "/mnt/x", resolvePath("/mnt/x"));
+
+    setSensorRoot(root.dir().c_str());
+    EXPECT_EQ(root.dir(), sensorRoot());
+    EXPECT_EQ(root.dir() + "/mnt/x", resolvePath("/mnt/x"));
+    setenv("SENSOR_ROOT", "/somewhere/else", 1);
+    EXPECT_EQ(root.dir() + "/mnt/x", resolvePath("/mnt/x"));
+    EXPECT_EQ(std::string::npos, resolveCommand("rm -rf /mnt/a").find("somewhere"));
+    EXPECT_NE("rm -rf /mnt/a", resolveCommand("rm -rf /mnt/a"));
+    platformtest::writeFile(root.path("/mnt/mtd/here"), "x");
+    EXPECT_TRUE(pathExists("/mnt/mtd/here"));
+    char buffer[PATH_MAX];
+    ASSERT_TRUE(resolvePathInto("/mnt/y", buffer, sizeof(buffer)));
+    EXPECT_EQ(root.dir() + "/mnt/y", buffer);
+
+    setSensorRoot("");
+    EXPECT_EQ("", sensorRoot());
+    EXPECT_EQ("/mnt/x", resolvePath("/mnt/x"));
+
+    setSensorRoot(nullptr);
+    EXPECT_EQ("/somewhere/else/mnt/x", resolvePath("/mnt/x"));
+    setenv("SENSOR_ROOT", other.dir().c_str(), 1);
+    EXPECT_EQ(other.dir() + "/mnt/x", resolvePath("/mnt/x"));
+}
+
+// Threads resolve paths while another thread changes the root by the call:
+// every path lies below one of the roots set, never below freed memory.
+TEST(SensorRoot, TheRootMayBeSetWhileThreadsResolvePaths)
+{
+    platformtest::Root root;
+    const std::string a = root.dir() + "/a", b = root.dir() + "/b";
+    setSensorRoot(a.c_str());
+    std::atomic<bool> done(false);
+    std::vector<std::future<int>> readers;
+    for (int i = 0; i < 3; ++i) {
+        readers.push_back(std::async(std::launch::async, [&] {
+            int wrong = 0;
+            while (!done) {
+                const std::string path = resolvePath("/mnt/x");
+                if (path != a + "/mnt/x" && path != b + "/mnt/x")
+                    ++wrong;
+            }
+            return wrong;
+        }));
+    }
+    for (int i = 0; i < 500; ++i)
+        setSensorRoot(i % 2 ? a.c_str() : b.c_str());
+    done = true;
+    for (auto& reader : readers)
+        EXPECT_EQ(0, reader.get());
+    setSensorRoot(nullptr);
 }

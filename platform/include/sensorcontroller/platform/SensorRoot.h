@@ -18,7 +18,7 @@
 // concurrent getenv. An empty text means no root (the paths as they stand);
 // null goes back to the variable. The text is copied and each copy is kept
 // for the life of the process, so a thread still using the old root reads
-// valid memory; set it once, or a few times (a few bytes each).
+// valid memory; set it once, or a few times (each distinct root is kept once).
 SENSOR_PLATFORM_API void setSensorRoot(const char* p_szRoot);
 
 // The root in force: the one set by setSensorRoot, else SENSOR_ROOT's value;
