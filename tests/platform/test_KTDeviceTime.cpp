@@ -130,6 +130,7 @@ TEST(KTDeviceTime, TheSimulatedClockMayBeSetWhileThreadsReadIt)
 {
     platformtest::Root root;
     ClockGuard guard;
+    ASSERT_TRUE(setSimulatedClock(6 * 60));
     std::atomic<bool> done(false);
     std::atomic<int> wrong(0);
     std::vector<std::thread> readers;
@@ -143,7 +144,6 @@ TEST(KTDeviceTime, TheSimulatedClockMayBeSetWhileThreadsReadIt)
             }
         });
     }
-    ASSERT_TRUE(setSimulatedClock(6 * 60));
     for (int i = 0; i < 2000; ++i)
         setSimulatedClock(i % 2 ? 6 * 60 : 18 * 60);
     done = true;
