@@ -5,37 +5,21 @@
 #include <limits.h>
 #include <string.h>
 
+#include "KeyCatalogue.h"
 #include "ProcessorRecords.h"
 #include "SchemeRow.h"
-#include "TableLookup.h"
 #include "diagnostics.h"
+#include "keycmd_table.h"
+#include "sensorcontroller/SensorKeyCatalogue.h"
 
 namespace {
 
-// A scheme's time window and the placeholders: kept in the rows, never sent.
-const u32 s_storeOnlyKeys[] = {KEY_SCHEME_START_HOUR, KEY_SCHEME_START_MIN, KEY_SCHEME_END_HOUR,
-                               KEY_SCHEME_END_MIN, KEY_EMPTY1, KEY_EMPTY2};
-
-// The thermal channel routes these keys past the key-command map; a null
-// handler means the video side alone hears the key. The outcome is not
-// examined: the value is recorded anyway.
-struct Channel2Key {
-    u32 nKey;
-    IaCmdFunc pHandler;
-};
-const Channel2Key s_channel2Keys[] = {
-    {KEY_MIRROR, &ISensorController::doMirror},
-    {KEY_NONE_COLOR_MODE, nullptr},
-    {KEY_TEMPERATURE_STRIP_SWITCH, nullptr},
-    {KEY_ANTI_SHAKE_SWITCH, &ISensorController::doDIS},
-};
-
-const Channel2Key* findChannel2Key(u32 p_nKey)
+// A scheme's time window and the placeholders are kept in the rows, never
+// sent: the catalogue's store-only keys (the scheme mode is followed first).
+bool isStoreOnlyKey(u32 p_nKey)
 {
-    for (const Channel2Key& stKey : s_channel2Keys)
-        if (stKey.nKey == p_nKey)
-            return &stKey;
-    return nullptr;
+    const SensorKeyInfo* pInfo = findSensorKey(p_nKey);
+    return pInfo && SENSOR_ROUTE_STORE_ONLY == pInfo->eRoute;
 }
 
 // A key the map does not know is still sent, as a command equal to itself.
@@ -110,14 +94,17 @@ int ISensorController::applyRecord(const SensorOperation& p_op, KeyVal* p_pKeyva
         followSchemeMode(p_pKeyval[i].value);
         return KTS_SUCCESS;
     }
-    if (tableHolds(s_storeOnlyKeys, nKey))
+    if (isStoreOnlyKey(nKey))
         return KTS_SUCCESS;
-    const Channel2Key* pChannel2Route = THERMAL_CHANNEL == m_nCameraID ? findChannel2Key(nKey) : nullptr;
-    if (pChannel2Route) {
-        if (pChannel2Route->pHandler)
-            (this->*pChannel2Route->pHandler)(nKey, IA_CMD_OPT_SET, &p_pKeyval[i].value);
-        else
-            notifyToVideo(static_cast<int>(nKey), p_pKeyval[i].value);
+    // The thermal channel routes some keys past the map (the catalogue's
+    // channel-2 column). The outcome is not examined: the value is recorded anyway.
+    const KeyChannel2Route eChannel2Route = THERMAL_CHANNEL == m_nCameraID ? channel2RouteOfKey(nKey) : KEY_CH2_MAP;
+    if (KEY_CH2_PAST_MAP == eChannel2Route) {
+        (this->*catalogueHandlerOfKey(nKey))(nKey, IA_CMD_OPT_SET, &p_pKeyval[i].value);
+        return KTS_SUCCESS;
+    }
+    if (KEY_CH2_VIDEO_PAST_MAP == eChannel2Route) {
+        notifyToVideo(static_cast<int>(nKey), p_pKeyval[i].value);
         return KTS_SUCCESS;
     }
     if (!sendsDayNightKey(p_pKeyval[i]))

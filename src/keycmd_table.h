@@ -15,4 +15,8 @@ extern const u32 KEY_CMD_ROW_COUNT;
 // of rows filled (never more than p_nCapacity).
 u32 buildKeyCmdMap(keycmd* p_pKeyCmdMap, u32 p_nCapacity);
 
+// The handler of the key's row in the catalogue, null for a key kept only
+// in the store or one the catalogue does not have.
+IaCmdFunc catalogueHandlerOfKey(u32 p_nKey);
+
 #endif

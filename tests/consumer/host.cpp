@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include <sensorcontroller/ISensorController.h>
+#include <sensorcontroller/SensorKeyCatalogue.h>
 
 static int s_nCalls = 0;
 static int s_nLastChannel = -1;
@@ -27,6 +28,9 @@ int main()
     int nResult = controller.doIaCmd(KEY_BRIGHTNESS, IA_CMD_OPT_SET, &nValue);
     bool bOk = 0 == nResult && 1 == s_nCalls && 1 == s_nLastChannel && KEY_BRIGHTNESS == s_nLastCmd &&
                60 == s_nLastValue && 0 == controller.getSensorStatus();
+    // The installed catalogue names the key the host just sent.
+    const SensorKeyInfo* pKey = findSensorKeyByName("brightness");
+    bOk = bOk && pKey && KEY_BRIGHTNESS == pKey->nKey && SENSOR_ROUTE_PROCESSOR == pKey->eRoute;
     printf("consumer host: result %d, calls %d, channel %d, cmd %d, value %d: %s\n", nResult, s_nCalls,
            s_nLastChannel, s_nLastCmd, s_nLastValue, bOk ? "ok" : "FAILED");
     return bOk ? 0 : 1;
