@@ -6,6 +6,8 @@
 #include "SchemeRow.h"
 #include "sensorcontroller/SensorKeyCatalogue.h"
 
+static_assert(SENSOR_KEY_THERMAL_CHANNEL == THERMAL_CHANNEL, "a host and the controller agree on the thermal channel");
+
 namespace {
 
 // The catalogue's thermal-channel column, as a host reads it.

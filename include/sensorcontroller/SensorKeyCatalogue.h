@@ -12,6 +12,9 @@
 #include "sensorcontroller/SensorGlobals.h"
 #include "sensorcontroller/platform/PlatformTypes.h"
 
+/// The thermal sensor's channel: some of its keys take a route of their own.
+enum { SENSOR_KEY_THERMAL_CHANNEL = 2 };
+
 /// Where a set of a key goes.
 enum SensorKeyRoute {
     /// Through the key's handler to the image processor (some handlers tell
@@ -68,7 +71,7 @@ SENSOR_API const SensorKeyInfo* findSensorKeyByCommand(u32 p_nCommand);
 /// Where a set of a key goes on a channel.
 /// \param p_nKey the key.
 /// \param p_nChannel the camera (channel) number the controller drives,
-///        1-based; channel 2 is the thermal channel.
+///        1-based; SENSOR_KEY_THERMAL_CHANNEL is the thermal channel.
 /// \return the key's route on that channel.
 /// \retval SENSOR_ROUTE_PROCESSOR for a key the catalogue does not have: the
 ///         controller sends such a key as a command equal to itself (and

@@ -48,6 +48,16 @@ size_t editDistance(const std::string& a, const std::string& b)
 
 }  // namespace
 
+std::string shortName(const SensorKeyInfo& key)
+{
+    std::string name = key.szName;
+    if (name.compare(0, 4, "KEY_") == 0)
+        name.erase(0, 4);
+    for (char& c : name)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
 std::string SettingRef::name() const
 {
     return map ? shortName(*map) : std::to_string(key);
@@ -56,6 +66,15 @@ std::string SettingRef::name() const
 std::string SettingRef::title() const
 {
     return map ? name() + " (" + std::to_string(key) + ")" : "key " + std::to_string(key);
+}
+
+u32 SettingRef::commandOn(int channel) const
+{
+    if (!map)
+        return key;
+    return getSensorKeyRoute(key, channel) == SENSOR_ROUTE_PROCESSOR && channel == SENSOR_KEY_THERMAL_CHANNEL && map->bChannel2PastMap
+               ? key
+               : map->nCommand;
 }
 
 std::string Names::normalise(const std::string& text)
@@ -80,7 +99,7 @@ SettingRef Names::resolve(const std::string& text) const
     s32 number = 0;
     if (parseInt32(text, number)) {
         found.key = static_cast<u32>(number);
-        found.map = findMapKey(found.key);
+        found.map = findSensorKey(found.key);
         found.style = m_style.find(found.key);
         if (!found.map && !found.style)
             throw UsageError("no setting has the key " + text + " (the keys are listed by 'sensorctl show')");
@@ -88,13 +107,11 @@ SettingRef Names::resolve(const std::string& text) const
     }
 
     std::string wanted = normalise(text);
-    for (const MapKey& row : mapKeys()) {
-        if (shortName(row) == wanted) {
-            found.key = row.key;
-            found.map = &row;
-            found.style = m_style.find(row.key);
-            return found;
-        }
+    if (const SensorKeyInfo* key = findSensorKeyByName(wanted.c_str())) {
+        found.key = key->nKey;
+        found.map = key;
+        found.style = m_style.find(key->nKey);
+        return found;
     }
     std::vector<const StyleSetting*> byLabel;
     for (const StyleSetting& setting : m_style.settings())
@@ -103,14 +120,14 @@ SettingRef Names::resolve(const std::string& text) const
             byLabel.push_back(&setting);
     if (byLabel.size() == 1) {
         found.key = byLabel[0]->key;
-        found.map = findMapKey(found.key);
+        found.map = findSensorKey(found.key);
         found.style = m_style.find(found.key);
         return found;
     }
     if (byLabel.size() > 1) {
         std::string which;
         for (const StyleSetting* setting : byLabel) {
-            SettingRef ref{setting->key, findMapKey(setting->key), setting};
+            SettingRef ref{setting->key, findSensorKey(setting->key), setting};
             which += (which.empty() ? "" : ", ") + ref.title() + " on the " + setting->tab + " tab";
         }
         throw UsageError("'" + text + "' is the label of several settings: " + which + "; use the key name");
@@ -187,8 +204,8 @@ std::string Names::styleRange(const StyleSetting& setting)
 std::vector<std::string> Names::completions() const
 {
     std::vector<std::string> names;
-    for (const MapKey& row : mapKeys())
-        names.push_back(shortName(row));
+    for (u32 i = 0; i < getSensorKeyCount(); ++i)
+        names.push_back(shortName(*getSensorKeyAt(i)));
     for (const StyleSetting& setting : m_style.settings()) {
         std::string label = normalise(setting.label);
         if (!label.empty())

@@ -1,7 +1,7 @@
 #ifndef SENSORCTL_NAMES_H
 #define SENSORCTL_NAMES_H
 
-// Settings by name: the map's key names ("brightness", "dn_mode", also with
+// Settings by name: the key names of the library's catalogue ("brightness", "dn_mode", also with
 // "KEY_" and in any case), the settings page's labels ("Exposure mode" or
 // exposure_mode), or the key number. Values by number or by item label
 // ("manual"), checked against the fitted style before anything is sent.
@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "cli/KeyTable.h"
 #include "cli/StyleModel.h"
+#include "sensorcontroller/SensorKeyCatalogue.h"
 
 namespace sensorctl {
 
 struct SettingRef {
     u32 key = 0;
-    const MapKey* map = nullptr;          // null: a key the map does not have
+    const SensorKeyInfo* map = nullptr;   // null: a key the library's catalogue does not have
     const StyleSetting* style = nullptr;  // null: not on this channel's page
 
     // "brightness", or the number for a key without a name.
@@ -24,6 +24,11 @@ struct SettingRef {
     std::string label() const { return style ? style->label : ""; }
     // "brightness (34)"
     std::string title() const;
+    // The processor command a set of it is sent as on a channel (the
+    // controller's camera number): the catalogue's command, or the key
+    // itself where that channel's route passes the map by, or a key the
+    // catalogue does not have. 0 when the key is kept only in the store.
+    u32 commandOn(int channel) const;
 };
 
 class Names {
@@ -57,6 +62,11 @@ private:
 
     const StyleModel& m_style;
 };
+
+// The name people type for a key of the library's catalogue: its constant
+// in lower case without "KEY_" ("brightness", "dn_mode";
+// "ia_cmd_ui_shutter_reset").
+std::string shortName(const SensorKeyInfo& key);
 
 // "; did you mean brightness?" with up to three of the names closest to
 // what was typed, or empty when none is close.

@@ -5,7 +5,7 @@
 
 #include <tinyxml.h>
 
-#include "cli/KeyTable.h"
+#include "cli/Names.h"
 
 namespace sensorctl {
 namespace {
@@ -146,7 +146,7 @@ json styleJson(const StyleModel& model)
         for (const StyleSetting& setting : model.settings()) {
             if (setting.tab != tab.key)
                 continue;
-            const MapKey* key = findMapKey(setting.key);
+            const SensorKeyInfo* key = findSensorKey(setting.key);
             json entry = {{"key", setting.key},
                           {"name", key ? json(shortName(*key)) : json(nullptr)},
                           {"label", setting.label}};

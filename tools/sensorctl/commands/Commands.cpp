@@ -10,7 +10,6 @@
 #include <CLI/CLI.hpp>
 
 #include "commands/Demo.h"
-#include "cli/KeyTable.h"
 #include "commands/Serve.h"
 #include "commands/Shell.h"
 #include "commands/Watch.h"
@@ -259,7 +258,7 @@ Result runSet(Session& session, const CommandArgs& args)
             note = "asked " + std::to_string(a.value) + "; the library kept " + std::to_string(recorded) +
                    keptBecause(controller, a.setting.key);
         }
-        u32 command = a.setting.map ? a.setting.map->command : 0;
+        u32 command = a.setting.map ? a.setting.map->nCommand : 0;
         bool sent = std::any_of(calls.begin(), calls.end(), [&](const CallEvent& call) {
             return call.kind == CallEvent::Kind::Processor && call.option == IA_CMD_OPT_SET &&
                    static_cast<u32>(call.command) == command && call.result == 0;
@@ -316,12 +315,12 @@ Result runShow(Session& session, const CommandArgs& args)
     result.table.header = {"KEY", "SETTING", "LABEL", "VALUE", "PAGE ALLOWS", "PROCESSOR ALLOWS"};
     json settings = json::array();
     for (const KeyVal& record : row) {
-        SettingRef setting{record.key, findMapKey(record.key), style.find(record.key)};
+        SettingRef setting{record.key, findSensorKey(record.key), style.find(record.key)};
         std::string tabKey = setting.style ? setting.style->tab : "";
         if (tab && tabKey != tab->key)
             continue;
         ProcessorRange range;
-        bool hasRange = setting.map && channel.processorRange(setting.map->command, range);
+        bool hasRange = setting.map && channel.processorRange(setting.map->nCommand, range);
         result.table.add({std::to_string(record.key), setting.name(), setting.label(),
                           valueText(names, setting, record.value),
                           setting.style ? compactRange(*setting.style) : "",
@@ -361,7 +360,7 @@ Result runRanges(Session& session, const CommandArgs& args)
         result.lines.push_back("  page:       not on this channel's page");
         result.data["page"] = nullptr;
     }
-    u32 command = setting.map ? setting.map->command : setting.key;
+    u32 command = setting.map ? setting.map->nCommand : setting.key;
     ProcessorRange range;
     if (command != 0 && channel.processorRange(command, range)) {
         result.lines.push_back("  processor:  " + processorRangeText(range) + ", default " +
@@ -531,7 +530,7 @@ Result runFactory(Session& session, const CommandArgs& args)
     result.data = json::array();
     const Names& names = channel.names();
     for (u32 i = 0; i < count; ++i) {
-        SettingRef setting{records[i].key, findMapKey(records[i].key), channel.style().find(records[i].key)};
+        SettingRef setting{records[i].key, findSensorKey(records[i].key), channel.style().find(records[i].key)};
         result.table.add({std::to_string(records[i].key), setting.name(), setting.label(),
                           valueText(names, setting, records[i].value)});
         result.data.push_back(settingJson(names, setting, records[i].value));
@@ -677,7 +676,7 @@ Result runLamp(Session& session, const CommandArgs& args)
     result.table.header = {"LAMP", "VALUE"};
     auto shown = [](bool ok, const std::string& text) { return ok ? text : std::string("(no answer)"); };
     auto labelled = [&](u32 key, int value) {
-        SettingRef setting{key, findMapKey(key), channel.style().find(key)};
+        SettingRef setting{key, findSensorKey(key), channel.style().find(key)};
         return valueText(channel.names(), setting, value);
     };
     result.table.add({"infrared lamp", shown(irOk, ir ? "on" : "off")});

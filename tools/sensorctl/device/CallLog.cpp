@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cli/KeyTable.h"
+#include "cli/Names.h"
 #include "sensorcontroller/sim/SensorDllSim.h"
 
 namespace sensorctl {
@@ -43,7 +43,7 @@ const NamedCommand kProcessorCommands[] = {
 
 std::string keyName(int key)
 {
-    if (const MapKey* row = findMapKey(static_cast<u32>(key)))
+    if (const SensorKeyInfo* row = findSensorKey(static_cast<u32>(key)))
         return shortName(*row);
     for (const NamedCommand& named : kProcessorCommands)
         if (named.command == key)
@@ -60,7 +60,7 @@ std::string titled(const std::string& name, int number)
 
 std::string commandName(int command)
 {
-    if (const MapKey* row = findMapKeyByCommand(static_cast<u32>(command)))
+    if (const SensorKeyInfo* row = findSensorKeyByCommand(static_cast<u32>(command)))
         return shortName(*row);
     for (const NamedCommand& named : kProcessorCommands)
         if (named.command == command)

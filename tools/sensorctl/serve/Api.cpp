@@ -9,7 +9,6 @@
 #include <map>
 
 #include "commands/Commands.h"
-#include "cli/KeyTable.h"
 #include "device/Languages.h"
 #include "commands/Watch.h"
 #include "sensorcontroller/platform/KTDeviceTime.h"
@@ -328,14 +327,20 @@ json Api::fault(Channel& channel, const json& body)
     const json& named = required(body, "setting");
     SettingRef setting = settingOf(channel, named.is_string() ? named.get<std::string>() : valueWord(named, "setting"),
                                    false);
-    if (!setting.map || setting.map->command == 0)
-        throw HttpError(400, setting.title() + " is never sent to the processor");
+    // A fault fires only on a key whose set the library really sends to the
+    // processor on this channel: the catalogue's route, not a copy of it.
+    const int number = channel.info().number;
+    if (!setting.map || getSensorKeyRoute(setting.key, number) != SENSOR_ROUTE_PROCESSOR)
+        throw HttpError(400, setting.title() + " is never sent to the processor" +
+                                 (setting.map && getSensorKeyRoute(setting.key, number) == SENSOR_ROUTE_VIDEO_ONLY
+                                      ? " (the video side alone hears it on this channel)"
+                                      : ""));
     int times = body.contains("times") ? integerOf(body["times"], "times") : 1;
     if (times == 0 || times < -1 || times > 1000)
         throw HttpError(400, "times is 1 to 1000 (or -1: every time)");
-    json out = {{"channel", channel.info().number}, {"key", setting.key}, {"command", setting.map->command},
-                {"times", times}};
-    int command = static_cast<int>(setting.map->command);
+    const u32 sent = setting.commandOn(number);
+    json out = {{"channel", number}, {"key", setting.key}, {"command", sent}, {"times", times}};
+    int command = static_cast<int>(sent);
     // A slow set: the processor takes the value, late, as a lens reset or a
     // sensor mode change does; the device is busy for others meanwhile.
     if (body.contains("delay_ms")) {

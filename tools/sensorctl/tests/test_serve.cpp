@@ -25,6 +25,7 @@
 
 #include "SampleTree.h"
 #include "ToolRun.h"
+#include "sensorcontroller/SensorKeyCatalogue.h"
 
 using nlohmann::json;
 using sensorctl_test::readFile;
@@ -647,6 +648,47 @@ TEST(ServeChannels, EachRequestReachesTheChannelItNames)
     EXPECT_EQ(50, recordsOf(readFile(home.file(kScheme0, "dual")))[34]);
     auto next = home.run({"--profile", "dual", "--channel", "2", "--json", "get", "brightness"}, "", env);
     EXPECT_EQ(32, json::parse(next.out, nullptr, false)[0]["value"]) << next.err;
+}
+
+// Every key of the library's catalogue, on an ordinary and on the thermal
+// channel: a fault is taken for exactly the keys whose set the library
+// sends to the processor there (test_key_catalogue follows each route to
+// the processor's call log and the video module), for the command the key
+// is sent as; the video side's and the store's keys are refused.
+TEST(ServeApi, FaultsAreTakenOnlyForKeysThatReachTheProcessor)
+{
+    ToolHome home;
+    const std::map<std::string, std::string> env = {{"SENSORCTL_PROFILES", profilesWithTwoChannels(home)}};
+    Served served(home, {"serve", "--listen", "127.0.0.1:0"}, "dual", env);
+    ASSERT_GT(served.port(), 0) << served.out() << served.err();
+    size_t taken = 0;
+    for (int channel : {1, int(SENSOR_KEY_THERMAL_CHANNEL)}) {
+        for (u32 i = 0; i < getSensorKeyCount(); ++i) {
+            const SensorKeyInfo& key = *getSensorKeyAt(i);
+            SCOPED_TRACE(std::string(key.szName) + " on channel " + std::to_string(channel));
+            const SensorKeyRoute route = getSensorKeyRoute(key.nKey, channel);
+            Answer answer = served.post("/api/sim/fault?channel=" + std::to_string(channel),
+                                        {{"setting", key.nKey}, {"result", -4}});
+            if (route == SENSOR_ROUTE_PROCESSOR) {
+                ++taken;
+                EXPECT_EQ(200, answer.status) << answer.text;
+                EXPECT_EQ(key.nCommand, answer.body.value("command", 0u)) << answer.text;
+            } else {
+                EXPECT_EQ(400, answer.status) << answer.text;
+                EXPECT_NE(std::string::npos, answer.text.find("is never sent to the processor")) << answer.text;
+                EXPECT_EQ(route == SENSOR_ROUTE_VIDEO_ONLY,
+                          answer.text.find("the video side alone hears it") != std::string::npos)
+                    << answer.text;
+            }
+        }
+        ASSERT_EQ(200, served.request("DELETE", "/api/sim/fault", "{}").status);
+    }
+    // 101 keys reach the processor on channel 1; two of them only the video side on channel 2.
+    EXPECT_EQ(200u, taken);
+    // The palette is the video side's alone on the thermal channel only.
+    EXPECT_EQ(400, served.post("/api/sim/fault?channel=2", {{"setting", KEY_NONE_COLOR_MODE}}).status);
+    EXPECT_EQ(200, served.post("/api/sim/fault?channel=1", {{"setting", KEY_NONE_COLOR_MODE}}).status);
+    ASSERT_EQ(200, served.request("DELETE", "/api/sim/fault", "{}").status);
 }
 
 TEST(ServeLifetime, StopsCleanlyOnASignal)
