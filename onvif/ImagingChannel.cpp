@@ -175,7 +175,7 @@ void ImagingChannel::refresh()
     const ImagingField* fields = imagingFields();
     bool bStabilization = false;
     for (size_t i = 0; i < imagingFieldCount(); ++i) {
-        m_offers.push_back(offerOf(fields[i], m_style));
+        m_offers.push_back(offerOf(fields[i], m_style, m_channel.channelId));
         bStabilization = bStabilization || (fields[i].key == KEY_ANTI_SHAKE_SWITCH && m_offers.back().offered);
     }
     m_bStabilization = bStabilization;

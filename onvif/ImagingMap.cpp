@@ -7,6 +7,7 @@
 #include "XmlWriter.h"
 #include "XsdValues.h"
 #include "sensorcontroller/ISensorController.h"
+#include "sensorcontroller/SensorKeyCatalogue.h"
 
 namespace sensoronvif {
 
@@ -206,9 +207,12 @@ bool isFlagOption(const ImagingField& p_field)
     return p_field.kind == FieldKind::Normalised || p_field.kind == FieldKind::BoundaryOffset;
 }
 
-FieldOffer offerOf(const ImagingField& p_field, const StyleOffers& p_style)
+FieldOffer offerOf(const ImagingField& p_field, const StyleOffers& p_style, int p_nChannel)
 {
     FieldOffer offer;
+    // A value no processor hears would read back as set and change nothing.
+    if (SENSOR_ROUTE_PROCESSOR != getSensorKeyRoute(p_field.key, p_nChannel))
+        return offer;
     offer.key = p_style.find(p_field.key);
     if (!offer.key)
         return offer;

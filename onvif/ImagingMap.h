@@ -59,7 +59,9 @@ struct ImagingField {
 const ImagingField* imagingFields();
 size_t imagingFieldCount();
 
-// What one field offers on a channel, from the fitted style.
+// What one field offers on a channel (the controller's channel number),
+// from the fitted style: nothing where the library's key catalogue says a
+// set of the field's key never reaches the processor on that channel.
 struct FieldOffer {
     bool offered = false;
     const KeyOffer* key = nullptr;
@@ -70,7 +72,7 @@ struct FieldOffer {
     std::vector<std::string> names;   // Mode, BoundaryTypes: the names on offer, in the table's order
 };
 
-FieldOffer offerOf(const ImagingField& p_field, const StyleOffers& p_style);
+FieldOffer offerOf(const ImagingField& p_field, const StyleOffers& p_style, int p_nChannel);
 
 // The ONVIF text of a key value; false when the value has none (a code the
 // table does not know, a mode no name stands for).
