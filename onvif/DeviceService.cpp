@@ -5,6 +5,7 @@
 
 #include "Services.h"
 #include "XsdValues.h"
+#include "sensorcontroller/onvif/OnvifDevice.h"
 
 namespace sensoronvif {
 

@@ -17,7 +17,7 @@
 #include "ImagingMap.h"
 #include "Soap.h"
 #include "StyleOffers.h"
-#include "sensorcontroller/onvif/OnvifDevice.h"
+#include "sensorcontroller/onvif/OnvifTypes.h"
 
 class ISensorController;
 class TiXmlElement;

@@ -12,7 +12,7 @@
 #include "ImagingChannel.h"
 #include "Soap.h"
 #include "XmlWriter.h"
-#include "sensorcontroller/onvif/OnvifDevice.h"
+#include "sensorcontroller/onvif/OnvifTypes.h"
 
 class TiXmlElement;
 

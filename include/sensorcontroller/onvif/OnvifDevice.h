@@ -17,33 +17,14 @@
 //
 // Usable from C++14. Thread-safe: handle may run on several server threads.
 
-#include <stddef.h>
-
 #include <memory>
-#include <string>
-#include <vector>
 
-#include "sensorcontroller/onvif/OnvifUsers.h"
+#include "sensorcontroller/onvif/OnvifTypes.h"
 
-class ISensorController;
 class MachineInfo;
 class ModuleConfigure;
 
 namespace sensoronvif {
-
-// One sensor channel: one ONVIF video source and one media profile.
-struct OnvifChannel {
-    ISensorController* controller = nullptr;  // initialised, not owned, outlives the device
-    // The channel number the controller runs as, which its parameter files
-    // are named after: what the host gave setChannelID, except on a
-    // double-sensor thermal device, whose controllers all run as channel 2.
-    int channelId = 1;
-    unsigned schemeCount = 4;                 // the channel's user schemes (its module's max_scheme)
-    // The channel's main stream as the media profile describes it.
-    int width = 0;
-    int height = 0;
-    int frameRate = 0;
-};
 
 // A channel described from its module configuration: the scheme count from
 // the detail field "max_scheme" (4 when absent, as the controller counts),
@@ -51,56 +32,9 @@ struct OnvifChannel {
 SENSOR_ONVIF_API OnvifChannel channelFromModule(ISensorController& controller, int channelId,
                                                 const ModuleConfigure& module);
 
-// What GetDeviceInformation answers.
-struct OnvifDeviceInformation {
-    std::string manufacturer;
-    std::string model;
-    std::string firmwareVersion;
-    std::string serialNumber;
-    std::string hardwareId;
-};
-
 // Model and hardware id from the machine information (hardware model and
 // code); manufacturer, firmware version and serial number are the host's.
 SENSOR_ONVIF_API OnvifDeviceInformation informationFromMachine(const MachineInfo& machine);
-
-struct OnvifLimits {
-    size_t maxRequestBytes = 64 * 1024;  // larger bodies get a fault unread
-    size_t maxDepth = 32;                // element nesting of a request
-    long long freshnessSeconds = 300;    // how far a token's Created may lie from the device's time
-    size_t nonceCapacity = 8192;         // nonces remembered for the replay check
-};
-
-struct OnvifSetup {
-    std::vector<OnvifChannel> channels;
-    OnvifDeviceInformation information;
-    OnvifUsers users;
-    // host[:port] of the service addresses the device hands out, used when
-    // a request's Host is empty or not a plain host name or address.
-    std::string defaultHost = "127.0.0.1";
-    OnvifLimits limits;
-};
-
-struct OnvifRequest {
-    std::string path;          // "/onvif/device_service", "/onvif/media_service" or "/onvif/imaging_service"
-    std::string body;          // the SOAP envelope as received
-    long long now = 0;         // the device's time, seconds since 1970-01-01 UTC
-    std::string host;          // the request's Host header, for the service addresses
-};
-
-struct OnvifResponse {
-    int status = 200;                                              // HTTP status to send
-    std::string body;                                              // SOAP envelope
-    std::string contentType = "application/soap+xml; charset=utf-8";
-    // One line for the host's log when the request was refused (what and
-    // why; a user name at most, never a password or digest). Empty otherwise.
-    std::string note;
-    // The channelId of the channel whose current scheme the request saved
-    // (SetImagingSettings with persistence), 0 when it saved none: a host
-    // that shows whether there are unsaved changes (its settings page) can
-    // say there are none.
-    int savedChannel = 0;
-};
 
 class SENSOR_ONVIF_API OnvifDevice {
 public:

@@ -1,0 +1,84 @@
+#ifndef SENSORCONTROLLER_ONVIF_ONVIFTYPES_H
+#define SENSORCONTROLLER_ONVIF_ONVIFTYPES_H
+
+// The plain records of the ONVIF face: a channel, the device information,
+// the limits, the setup that holds them, and one request and its response.
+// OnvifDevice.h declares the device that takes and gives them; this header
+// alone is what a file needs that only passes the records on. Usable from
+// C++14.
+
+#include <stddef.h>
+
+#include <string>
+#include <vector>
+
+#include "sensorcontroller/onvif/OnvifUsers.h"
+
+class ISensorController;
+
+namespace sensoronvif {
+
+// One sensor channel: one ONVIF video source and one media profile.
+struct OnvifChannel {
+    ISensorController* controller = nullptr;  // initialised, not owned, outlives the device
+    // The channel number the controller runs as, which its parameter files
+    // are named after: what the host gave setChannelID, except on a
+    // double-sensor thermal device, whose controllers all run as channel 2.
+    int channelId = 1;
+    unsigned schemeCount = 4;                 // the channel's user schemes (its module's max_scheme)
+    // The channel's main stream as the media profile describes it.
+    int width = 0;
+    int height = 0;
+    int frameRate = 0;
+};
+
+// What GetDeviceInformation answers.
+struct OnvifDeviceInformation {
+    std::string manufacturer;
+    std::string model;
+    std::string firmwareVersion;
+    std::string serialNumber;
+    std::string hardwareId;
+};
+
+struct OnvifLimits {
+    size_t maxRequestBytes = 64 * 1024;  // larger bodies get a fault unread
+    size_t maxDepth = 32;                // element nesting of a request
+    long long freshnessSeconds = 300;    // how far a token's Created may lie from the device's time
+    size_t nonceCapacity = 8192;         // nonces remembered for the replay check
+};
+
+struct OnvifSetup {
+    std::vector<OnvifChannel> channels;
+    OnvifDeviceInformation information;
+    OnvifUsers users;
+    // host[:port] of the service addresses the device hands out, used when
+    // a request's Host is empty or not a plain host name or address.
+    std::string defaultHost = "127.0.0.1";
+    OnvifLimits limits;
+};
+
+struct OnvifRequest {
+    std::string path;          // "/onvif/device_service", "/onvif/media_service" or "/onvif/imaging_service"
+    std::string body;          // the SOAP envelope as received
+    long long now = 0;         // the device's time, seconds since 1970-01-01 UTC
+    std::string host;          // the request's Host header, for the service addresses
+};
+
+struct OnvifResponse {
+    int status = 200;                                              // HTTP status to send
+    std::string body;                                              // SOAP envelope
+    std::string contentType = "application/soap+xml; charset=utf-8";
+    // One line for the host's log when the request was refused (what and
+    // why; a user name at most, never a password or digest). Empty otherwise.
+    std::string note;
+    // The channelId of the channel whose current scheme the request saved
+    // (SetImagingSettings with persistence), 0 when it saved none: a host
+    // that shows whether there are unsaved changes (its settings page) can
+    // say there are none.
+    int savedChannel = 0;
+};
+
+}  // namespace sensoronvif
+
+#endif
