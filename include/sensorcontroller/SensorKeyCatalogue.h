@@ -6,8 +6,9 @@
 /// declares it, read-only. A host walks it to name keys, to find a key by
 /// its name or by the processor command it is sent as, and to learn where a
 /// set of the key goes. The entries and their order are the map's rows.
-/// \locks None: the catalogue is constant data, readable from any thread
-/// at any time, before init and after uinit too.
+/// The catalogue is constant data, readable from any thread at any time,
+/// before init and after uinit too.
+/// \nolock
 
 #include "sensorcontroller/SensorGlobals.h"
 #include "sensorcontroller/platform/PlatformTypes.h"

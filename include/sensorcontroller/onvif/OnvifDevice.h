@@ -1,21 +1,22 @@
 #ifndef SENSORCONTROLLER_ONVIF_ONVIFDEVICE_H
 #define SENSORCONTROLLER_ONVIF_ONVIFDEVICE_H
 
-// The ONVIF face of a camera: the Imaging service over the sensor
-// controllers of its channels, with the minimum of the Device and Media
-// services a client needs to reach it. No HTTP here: the camera's own web
-// server hands each POST body to OnvifDevice::handle and sends back the
-// status and body it returns.
-//
-//   sensoronvif::OnvifSetup setup;
-//   setup.channels.push_back(sensoronvif::channelFromModule(controller, 1, module));
-//   setup.information.manufacturer = "...";
-//   setup.users.loadFile("/etc/onvif-users", error);
-//   sensoronvif::OnvifDevice device(setup);          // after every controller's init
-//   sensoronvif::OnvifResponse reply =
-//       device.handle({"/onvif/imaging_service", body, secondsSinceEpochUtc, hostHeader});
-//
-// Usable from C++14. Thread-safe: handle may run on several server threads.
+/// \file
+/// The ONVIF face of a camera: the Imaging service over the sensor
+/// controllers of its channels, with the minimum of the Device and Media
+/// services a client needs to reach it. No HTTP here: the camera's own web
+/// server hands each POST body to OnvifDevice::handle and sends back the
+/// status and body it returns.
+///
+///   sensoronvif::OnvifSetup setup;
+///   setup.channels.push_back(sensoronvif::channelFromModule(controller, 1, module));
+///   setup.information.manufacturer = "...";
+///   setup.users.loadFile("/etc/onvif-users", error);
+///   sensoronvif::OnvifDevice device(setup);          // after every controller's init
+///   sensoronvif::OnvifResponse reply =
+///       device.handle({"/onvif/imaging_service", body, secondsSinceEpochUtc, hostHeader});
+///
+/// Usable from C++14. Thread-safe: handle may run on several server threads.
 
 #include <memory>
 
@@ -26,50 +27,54 @@ class ModuleConfigure;
 
 namespace sensoronvif {
 
-// A channel described from its module configuration: the scheme count from
-// the detail field "max_scheme" (4 when absent, as the controller counts),
-// the stream from the parameters "width=..;height=..;fps=..".
+/// A channel described from its module configuration: the scheme count from
+/// the detail field "max_scheme" (4 when absent, as the controller counts),
+/// the stream from the parameters "width=..;height=..;fps=..".
 SENSOR_ONVIF_API OnvifChannel channelFromModule(ISensorController& controller, int channelId,
                                                 const ModuleConfigure& module);
 
-// Model and hardware id from the machine information (hardware model and
-// code); manufacturer, firmware version and serial number are the host's.
+/// Model and hardware id from the machine information (hardware model and
+/// code); manufacturer, firmware version and serial number are the host's.
 SENSOR_ONVIF_API OnvifDeviceInformation informationFromMachine(const MachineInfo& machine);
 
+/// The ONVIF services of a camera over its channels' controllers.
 class SENSOR_ONVIF_API OnvifDevice {
 public:
-    static const char* const kDeviceServicePath;   // "/onvif/device_service"
-    static const char* const kMediaServicePath;    // "/onvif/media_service"
-    static const char* const kImagingServicePath;  // "/onvif/imaging_service"
+    static const char* const kDeviceServicePath;   ///< "/onvif/device_service"
+    static const char* const kMediaServicePath;    ///< "/onvif/media_service"
+    static const char* const kImagingServicePath;  ///< "/onvif/imaging_service"
 
-    // Reads what each channel's fitted UI style offers (getUIStyleFile):
-    // only settings and values the style offers are offered to clients.
+    /// Reads what each channel's fitted UI style offers (getUIStyleFile):
+    /// only settings and values the style offers are offered to clients.
     explicit OnvifDevice(const OnvifSetup& setup);
     ~OnvifDevice();
     OnvifDevice(const OnvifDevice&) = delete;
     OnvifDevice& operator=(const OnvifDevice&) = delete;
 
-    // Answers one request; never throws. Faults come back as SOAP faults
-    // with status 400 (the client's fault) or 500 (the device's).
+    /// Answers one request; never throws.
+    /// \return the answer to send; faults come back as SOAP faults with
+    ///         status 400 (the client's fault) or 500 (the device's).
     OnvifResponse handle(const OnvifRequest& request);
 
-    // Whether handle would reach a channel's controller for this request:
-    // true for the Imaging service's operations on a video source, false
-    // for the time, the service and capability listings, the device
-    // information, the media profiles and sources, and for anything
-    // answered by a fault before an operation runs. Judged by the operation
-    // alone (the token is handle's to check). A host whose own requests use
-    // the controllers too holds its lock for these only, so that a client
-    // still learns the device's time (for its token) and where the services
-    // are while a slow command holds the controllers. Never throws.
+    /// Whether handle would reach a channel's controller for this request:
+    /// true for the Imaging service's operations on a video source, false
+    /// for the time, the service and capability listings, the device
+    /// information, the media profiles and sources, and for anything
+    /// answered by a fault before an operation runs. Judged by the operation
+    /// alone (the token is handle's to check). A host whose own requests use
+    /// the controllers too holds its lock for these only, so that a client
+    /// still learns the device's time (for its token) and where the services
+    /// are while a slow command holds the controllers. Never throws.
+    /// \return true when handle would reach a controller.
     bool touchesControllers(const OnvifRequest& request) const;
 
-    // Reads the fitted styles again, for when the processor's ranges or the
-    // show flags have changed since construction.
+    /// Reads the fitted styles again, for when the processor's ranges or the
+    /// show flags have changed since construction.
     void refreshStyles();
 
-    // The answer for a request the host cannot hand to the device now (a
-    // lock of its own stayed busy): env:Receiver ter:Action, "busy".
+    /// The answer for a request the host cannot hand to the device now (a
+    /// lock of its own stayed busy).
+    /// \return env:Receiver ter:Action, "busy".
     static OnvifResponse busyResponse();
 
 private:

@@ -1,11 +1,12 @@
 #ifndef SENSORCONTROLLER_ONVIF_ONVIFTYPES_H
 #define SENSORCONTROLLER_ONVIF_ONVIFTYPES_H
 
-// The plain records of the ONVIF face: a channel, the device information,
-// the limits, the setup that holds them, and one request and its response.
-// OnvifDevice.h declares the device that takes and gives them; this header
-// alone is what a file needs that only passes the records on. Usable from
-// C++14.
+/// \file
+/// The plain records of the ONVIF face: a channel, the device information,
+/// the limits, the setup that holds them, and one request and its response.
+/// OnvifDevice.h declares the device that takes and gives them; this header
+/// alone is what a file needs that only passes the records on. Usable from
+/// C++14.
 
 #include <stddef.h>
 
@@ -18,64 +19,68 @@ class ISensorController;
 
 namespace sensoronvif {
 
-// One sensor channel: one ONVIF video source and one media profile.
+/// One sensor channel: one ONVIF video source and one media profile.
 struct OnvifChannel {
-    ISensorController* controller = nullptr;  // initialised, not owned, outlives the device
-    // The channel number the controller runs as, which its parameter files
-    // are named after: what the host gave setChannelID, except on a
-    // double-sensor thermal device, whose controllers all run as channel 2.
+    ISensorController* controller = nullptr;  ///< initialised, not owned, outlives the device
+    /// The channel number the controller runs as, which its parameter files
+    /// are named after: what the host gave setChannelID, except on a
+    /// double-sensor thermal device, whose controllers all run as channel 2.
     int channelId = 1;
-    unsigned schemeCount = 4;                 // the channel's user schemes (its module's max_scheme)
+    unsigned schemeCount = 4;                 ///< the channel's user schemes (its module's max_scheme)
     // The channel's main stream as the media profile describes it.
-    int width = 0;
-    int height = 0;
-    int frameRate = 0;
+    int width = 0;      ///< the main stream's width in pixels
+    int height = 0;     ///< the main stream's height in pixels
+    int frameRate = 0;  ///< the main stream's frames per second
 };
 
-// What GetDeviceInformation answers.
+/// What GetDeviceInformation answers.
 struct OnvifDeviceInformation {
-    std::string manufacturer;
-    std::string model;
-    std::string firmwareVersion;
-    std::string serialNumber;
-    std::string hardwareId;
+    std::string manufacturer;     ///< the host's
+    std::string model;            ///< the machine's hardware model (informationFromMachine)
+    std::string firmwareVersion;  ///< the host's
+    std::string serialNumber;     ///< the host's
+    std::string hardwareId;       ///< the machine's hardware code (informationFromMachine)
 };
 
+/// The bounds the device holds every request to.
 struct OnvifLimits {
-    size_t maxRequestBytes = 64 * 1024;  // larger bodies get a fault unread
-    size_t maxDepth = 32;                // element nesting of a request
-    long long freshnessSeconds = 300;    // how far a token's Created may lie from the device's time
-    size_t nonceCapacity = 8192;         // nonces remembered for the replay check
+    size_t maxRequestBytes = 64 * 1024;  ///< larger bodies get a fault unread
+    size_t maxDepth = 32;                ///< element nesting of a request
+    long long freshnessSeconds = 300;    ///< how far a token's Created may lie from the device's time
+    size_t nonceCapacity = 8192;         ///< nonces remembered for the replay check
 };
 
+/// What an OnvifDevice is made from; the device keeps a copy.
 struct OnvifSetup {
-    std::vector<OnvifChannel> channels;
-    OnvifDeviceInformation information;
-    OnvifUsers users;
-    // host[:port] of the service addresses the device hands out, used when
-    // a request's Host is empty or not a plain host name or address.
+    std::vector<OnvifChannel> channels;  ///< one video source and media profile each, in this order
+    OnvifDeviceInformation information;  ///< what GetDeviceInformation answers
+    OnvifUsers users;                    ///< who may authenticate
+    /// host[:port] of the service addresses the device hands out, used when
+    /// a request's Host is empty or not a plain host name or address.
     std::string defaultHost = "127.0.0.1";
-    OnvifLimits limits;
+    OnvifLimits limits;  ///< the bounds of a request
 };
 
+/// One POST to a service, as the host's web server received it.
 struct OnvifRequest {
-    std::string path;          // "/onvif/device_service", "/onvif/media_service" or "/onvif/imaging_service"
-    std::string body;          // the SOAP envelope as received
-    long long now = 0;         // the device's time, seconds since 1970-01-01 UTC
-    std::string host;          // the request's Host header, for the service addresses
+    std::string path;          ///< "/onvif/device_service", "/onvif/media_service" or "/onvif/imaging_service"
+    std::string body;          ///< the SOAP envelope as received
+    long long now = 0;         ///< the device's time, seconds since 1970-01-01 UTC
+    std::string host;          ///< the request's Host header, for the service addresses
 };
 
+/// What the host's web server sends back for a request.
 struct OnvifResponse {
-    int status = 200;                                              // HTTP status to send
-    std::string body;                                              // SOAP envelope
-    std::string contentType = "application/soap+xml; charset=utf-8";
-    // One line for the host's log when the request was refused (what and
-    // why; a user name at most, never a password or digest). Empty otherwise.
+    int status = 200;                                              ///< HTTP status to send
+    std::string body;                                              ///< SOAP envelope
+    std::string contentType = "application/soap+xml; charset=utf-8";  ///< the Content-Type to send
+    /// One line for the host's log when the request was refused (what and
+    /// why; a user name at most, never a password or digest). Empty otherwise.
     std::string note;
-    // The channelId of the channel whose current scheme the request saved
-    // (SetImagingSettings with persistence), 0 when it saved none: a host
-    // that shows whether there are unsaved changes (its settings page) can
-    // say there are none.
+    /// The channelId of the channel whose current scheme the request saved
+    /// (SetImagingSettings with persistence), 0 when it saved none: a host
+    /// that shows whether there are unsaved changes (its settings page) can
+    /// say there are none.
     int savedChannel = 0;
 };
 

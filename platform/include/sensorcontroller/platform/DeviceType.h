@@ -3,10 +3,11 @@
 
 #include "sensorcontroller/platform/PlatformTypes.h"
 
-// The device families of the camera platform, by the numbers that the
-// machine information reports.
+/// The device families of the camera platform, by the numbers that the
+/// machine information reports.
 class SENSOR_PLATFORM_API DeviceType {
 public:
+    /// The families' numbers.
     enum Type {
         UNKNOWN = 0,
         IPCAMERA = 1,
@@ -25,10 +26,10 @@ public:
         DOMECORE_THERMAL_DEVICE = 104
     };
 
-    DeviceType() : m_nId(UNKNOWN) {}
-    explicit DeviceType(int p_nId) : m_nId(p_nId) {}
-    void setDeviceTypeId(int p_nId) { m_nId = p_nId; }
-    int getDeviceTypeId() const { return m_nId; }
+    DeviceType() : m_nId(UNKNOWN) {}                   ///< UNKNOWN
+    explicit DeviceType(int p_nId) : m_nId(p_nId) {}   ///< the family of a number (any number)
+    void setDeviceTypeId(int p_nId) { m_nId = p_nId; } ///< sets the number
+    int getDeviceTypeId() const { return m_nId; }      ///< \return the number
 
 private:
     int m_nId;

@@ -9,7 +9,10 @@
 // clock cannot be read or its time cannot be told in these fields.
 class SENSOR_PLATFORM_API KTDeviceTime {
 public:
+    /// The fields' places in the array getCurrentTime fills.
     enum Field { YEAR = 0, MONTH, DAY, WEEKDAY, HOUR, MINUTE, SECOND, MILLISECOND, FIELD_COUNT };
+    /// Fills every field with the local time now.
+    /// \retval false when the system gives no local time.
     static bool getCurrentTime(u16 (&p_fields)[FIELD_COUNT]);
 };
 

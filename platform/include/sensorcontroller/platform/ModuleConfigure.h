@@ -6,16 +6,16 @@
 
 #include "sensorcontroller/platform/PlatformTypes.h"
 
-// One sensor module's configuration as the host hands it over.
+/// One sensor module's configuration as the host hands it over.
 class SENSOR_PLATFORM_API ModuleConfigure {
 public:
     ModuleConfigure() : m_nModuleId(0) {}
-    int getModuleId() const { return m_nModuleId; }
-    void setModuleId(int p_nId) { m_nModuleId = p_nId; }
-    std::string getParameters() const { return m_strParameters; }
-    void setParameters(const std::string& p_str) { m_strParameters = p_str; }
-    std::string getDetail() const { return m_strDetail; }
-    void setDetail(const std::string& p_str) { m_strDetail = p_str; }
+    int getModuleId() const { return m_nModuleId; }                             ///< \return the module's id
+    void setModuleId(int p_nId) { m_nModuleId = p_nId; }                        ///< sets the module's id
+    std::string getParameters() const { return m_strParameters; }               ///< \return the parameters text
+    void setParameters(const std::string& p_str) { m_strParameters = p_str; }  ///< sets the parameters text
+    std::string getDetail() const { return m_strDetail; }                       ///< \return the detail fields text
+    void setDetail(const std::string& p_str) { m_strDetail = p_str; }          ///< sets the detail fields text
 
 private:
     int m_nModuleId;
@@ -23,13 +23,13 @@ private:
     std::string m_strDetail;
 };
 
-// Reads the module configuration file: <moduleConfigs> holding
-// <module hardwareModel=".." hardwareCode=".." id=".." parameters=".." detail=".."/>.
+/// Reads the module configuration file: `<moduleConfigs>` holding
+/// `<module hardwareModel=".." hardwareCode=".." id=".." parameters=".." detail=".."/>`.
 class SENSOR_PLATFORM_API ModuleConfigureParser {
 public:
-    // Appends, in document order, the modules whose hardwareModel and
-    // hardwareCode equal the given ones (an absent attribute matches any).
-    // false when the file cannot be read or parsed.
+    /// Appends, in document order, the modules whose hardwareModel and
+    /// hardwareCode equal the given ones (an absent attribute matches any).
+    /// \retval false when the file cannot be read or parsed.
     static bool parse(const std::string& p_strFile, const std::string& p_strHardwareModel,
                       const std::string& p_strHardwareCode, std::vector<ModuleConfigure>& p_list);
 };

@@ -25,21 +25,21 @@ SENSOR_PLATFORM_API void setSensorRoot(const char* p_szRoot);
 // empty when there is none.
 SENSOR_PLATFORM_API std::string sensorRoot();
 
-// "/mnt/mtd/x" -> "$SENSOR_ROOT/mnt/mtd/x" when SENSOR_ROOT is set and not
-// empty; relative paths and an unset root leave the path as it is.
+/// "/mnt/mtd/x" -> "$SENSOR_ROOT/mnt/mtd/x" when SENSOR_ROOT is set and not
+/// empty; relative paths and an unset root leave the path as it is.
 SENSOR_PLATFORM_API std::string resolvePath(const std::string& p_strPath);
 
-// Rewrites every word of a shell command that starts with '/' so that it
-// lies below the root; the root itself is quoted, the rest of the word keeps
-// its glob characters. Unset root: the command as it is.
+/// Rewrites every word of a shell command that starts with '/' so that it
+/// lies below the root; the root itself is quoted, the rest of the word keeps
+/// its glob characters. Unset root: the command as it is.
 SENSOR_PLATFORM_API std::string resolveCommand(const std::string& p_strCommand);
 
-// The same into the caller's buffer of p_nSize bytes, terminator included,
-// with nothing allocated. false (errno ENAMETOOLONG) when the resolved path
-// does not fit; the kernel would refuse a path longer than PATH_MAX anyway.
+/// The same into the caller's buffer of p_nSize bytes, terminator included,
+/// with nothing allocated. false (errno ENAMETOOLONG) when the resolved path
+/// does not fit; the kernel would refuse a path longer than PATH_MAX anyway.
 SENSOR_PLATFORM_API bool resolvePathInto(const char* p_szPath, char* p_szOut, size_t p_nSize);
 
-// access(F_OK) on the resolved path. The text form allocates nothing.
+/// access(F_OK) on the resolved path. The text form allocates nothing.
 SENSOR_PLATFORM_API bool pathExists(const std::string& p_strPath);
 SENSOR_PLATFORM_API bool pathExists(const char* p_szPath);
 
