@@ -1,6 +1,9 @@
 #ifndef SENSORCONTROLLER_PLATFORM_DEVICETYPE_H
 #define SENSORCONTROLLER_PLATFORM_DEVICETYPE_H
 
+/// \file
+/// The device families of the camera platform.
+
 #include "sensorcontroller/platform/PlatformTypes.h"
 
 /// The device families of the camera platform, by the numbers that the

@@ -1,6 +1,9 @@
 #ifndef SENSORCONTROLLER_PLATFORM_FOLDERS_H
 #define SENSORCONTROLLER_PLATFORM_FOLDERS_H
 
+/// \file
+/// Folders of the camera's file system.
+
 #include <string>
 
 #include "sensorcontroller/platform/PlatformTypes.h"

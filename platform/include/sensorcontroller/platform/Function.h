@@ -1,6 +1,9 @@
 #ifndef SENSORCONTROLLER_PLATFORM_FUNCTION_H
 #define SENSORCONTROLLER_PLATFORM_FUNCTION_H
 
+/// \file
+/// The platform's copyable callables and their reference count.
+
 #include <atomic>
 
 #include "sensorcontroller/platform/PlatformTypes.h"

@@ -1,6 +1,9 @@
 #ifndef SENSORCONTROLLER_PLATFORM_GTHREAD_H
 #define SENSORCONTROLLER_PLATFORM_GTHREAD_H
 
+/// \file
+/// The platform's named worker thread.
+
 #include <string>
 
 #include "sensorcontroller/platform/Function.h"

@@ -1,6 +1,9 @@
 #ifndef SENSORCONTROLLER_PLATFORM_KTFILE_H
 #define SENSORCONTROLLER_PLATFORM_KTFILE_H
 
+/// \file
+/// The platform's byte file.
+
 #include <stdio.h>
 
 #include <string>

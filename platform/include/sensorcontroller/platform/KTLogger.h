@@ -1,6 +1,9 @@
 #ifndef SENSORCONTROLLER_PLATFORM_KTLOGGER_H
 #define SENSORCONTROLLER_PLATFORM_KTLOGGER_H
 
+/// \file
+/// The platform's rotating log file.
+
 #include <string>
 
 #include "sensorcontroller/platform/PlatformTypes.h"

@@ -1,6 +1,9 @@
 #ifndef SENSORCONTROLLER_PLATFORM_KTMUTEX_H
 #define SENSORCONTROLLER_PLATFORM_KTMUTEX_H
 
+/// \file
+/// The platform's mutex and its scoped guard.
+
 #include <pthread.h>
 
 #include "sensorcontroller/platform/PlatformTypes.h"

@@ -1,6 +1,9 @@
 #ifndef SENSORCONTROLLER_PLATFORM_MACHINEINFO_H
 #define SENSORCONTROLLER_PLATFORM_MACHINEINFO_H
 
+/// \file
+/// The machine information of the device and its parser.
+
 #include <string>
 
 #include "sensorcontroller/platform/PlatformTypes.h"

@@ -1,6 +1,9 @@
 #ifndef SENSORCONTROLLER_PLATFORM_MODULECONFIGURE_H
 #define SENSORCONTROLLER_PLATFORM_MODULECONFIGURE_H
 
+/// \file
+/// A sensor module's configuration and the parser of the module configuration file.
+
 #include <string>
 #include <vector>
 

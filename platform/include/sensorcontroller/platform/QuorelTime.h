@@ -1,6 +1,9 @@
 #ifndef SENSORCONTROLLER_PLATFORM_QUORELTIME_H
 #define SENSORCONTROLLER_PLATFORM_QUORELTIME_H
 
+/// \file
+/// The platform's duration and sleep.
+
 #include "sensorcontroller/platform/PlatformTypes.h"
 
 /// A duration, and a sleep of that duration.

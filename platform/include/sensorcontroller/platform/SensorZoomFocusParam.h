@@ -1,6 +1,9 @@
 #ifndef SENSORCONTROLLER_PLATFORM_SENSORZOOMFOCUSPARAM_H
 #define SENSORCONTROLLER_PLATFORM_SENSORZOOMFOCUSPARAM_H
 
+/// \file
+/// The host's lens parameters.
+
 #include "sensorcontroller/platform/PlatformTypes.h"
 
 /// The host's lens parameters; the lock is off by default.

@@ -1,6 +1,9 @@
 #ifndef SENSORCONTROLLER_PLATFORM_STRINGHANDLER_H
 #define SENSORCONTROLLER_PLATFORM_STRINGHANDLER_H
 
+/// \file
+/// The platform's text helpers.
+
 #include <sstream>
 #include <string>
 #include <vector>

@@ -1,6 +1,9 @@
 #ifndef SENSORCONTROLLER_PLATFORM_SYCOMMAND_H
 #define SENSORCONTROLLER_PLATFORM_SYCOMMAND_H
 
+/// \file
+/// The platform's shell command.
+
 #include "sensorcontroller/platform/PlatformTypes.h"
 
 /// Runs a shell command through /bin/sh after resolveCommand; a command still

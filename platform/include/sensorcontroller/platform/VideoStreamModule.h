@@ -1,6 +1,9 @@
 #ifndef SENSORCONTROLLER_PLATFORM_VIDEOSTREAMMODULE_H
 #define SENSORCONTROLLER_PLATFORM_VIDEOSTREAMMODULE_H
 
+/// \file
+/// The host's video side and its streams' properties.
+
 #include <vector>
 
 #include "sensorcontroller/platform/PlatformTypes.h"
