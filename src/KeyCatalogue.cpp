@@ -1,7 +1,7 @@
 #include "KeyCatalogue.h"
 
 #include <ctype.h>
-#include <string.h>
+#include <strings.h>
 
 #include "SchemeRow.h"
 #include "sensorcontroller/SensorKeyCatalogue.h"
