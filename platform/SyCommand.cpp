@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "powercut/FileEvents.h"
 #include "sensorcontroller/platform/SensorRoot.h"
 
 namespace {
@@ -176,12 +177,16 @@ int sy_system(const char* p_szCommand, int p_nTimeoutSec)
     posix_spawnattr_setpgroup(&attr, 0);
     posix_spawnattr_setsigmask(&attr, &none);
     pid_t pid = 0;
+    powercut::shellStarting();
     const int spawned = posix_spawn(&pid, shell, nullptr, &attr, argv, environ);
     posix_spawnattr_destroy(&attr);
-    if (spawned != 0)
+    if (spawned != 0) {
+        powercut::shellEnded();
         return -1;
+    }
 
     const int status = p_nTimeoutSec <= 0 ? reap(pid) : waitWithin(pid, p_nTimeoutSec);
+    powercut::shellEnded();
     if (status == -1 || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);

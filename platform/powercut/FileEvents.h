@@ -1,10 +1,11 @@
 #ifndef SENSORCONTROLLER_PLATFORM_FILEEVENTS_H
 #define SENSORCONTROLLER_PLATFORM_FILEEVENTS_H
 
-// What KTFile tells the power-cut model (PowerCut.h) before each operation.
-// Each returns false when the operation must not happen because the power
-// is off (or goes at that very event). Built without the tests, they are
-// empty and always true.
+// What KTFile tells the power-cut model (PowerCut.h) and the file log
+// (FileLog.h) before each operation, and what sy_system tells the file log
+// around a shell command. Each returns false when the operation must not
+// happen because the power is off (or goes at that very event). Built
+// without the tests, they are empty and always true.
 
 #include <stddef.h>
 
@@ -21,6 +22,8 @@ bool renaming(const std::string& p_strFrom, const std::string& p_strTo);
 void unlinking(const std::string& p_strPath);
 bool syncingFolder(const std::string& p_strFolder);
 void closed(const void* p_pFile);
+void shellStarting();
+void shellEnded();
 #else
 inline bool machineOn() { return true; }
 inline bool openingForWrite(const void*, const std::string&, bool, bool) { return true; }
@@ -30,6 +33,8 @@ inline bool renaming(const std::string&, const std::string&) { return true; }
 inline void unlinking(const std::string&) {}
 inline bool syncingFolder(const std::string&) { return true; }
 inline void closed(const void*) {}
+inline void shellStarting() {}
+inline void shellEnded() {}
 #endif
 
 }  // namespace powercut

@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "FileEvents.h"
+#include "FileLog.h"
 
 namespace powercut {
 namespace {
@@ -185,6 +186,7 @@ bool machineOn()
 
 bool openingForWrite(const void* p_pFile, const std::string& p_strPath, bool p_bTruncate, bool p_bAppend)
 {
+    logOpen(p_pFile, p_strPath, p_bTruncate, p_bAppend);
     Model& m = model();
     Lock lock(m.mutex);
     if (m.off)
@@ -206,6 +208,7 @@ bool openingForWrite(const void* p_pFile, const std::string& p_strPath, bool p_b
 
 bool writing(const void* p_pFile, const void* p_pData, size_t p_nCount)
 {
+    logWrite(p_pFile, p_pData, p_nCount);
     Model& m = model();
     Lock lock(m.mutex);
     if (!m.recording)
@@ -225,6 +228,7 @@ bool writing(const void* p_pFile, const void* p_pData, size_t p_nCount)
 
 bool syncing(const void* p_pFile)
 {
+    logFsync(p_pFile);
     Model& m = model();
     Lock lock(m.mutex);
     if (!m.recording)
@@ -241,6 +245,7 @@ bool syncing(const void* p_pFile)
 
 bool renaming(const std::string& p_strFrom, const std::string& p_strTo)
 {
+    logRename(p_strFrom, p_strTo);
     Model& m = model();
     Lock lock(m.mutex);
     if (!m.recording)
@@ -256,6 +261,7 @@ bool renaming(const std::string& p_strFrom, const std::string& p_strTo)
 
 void unlinking(const std::string& p_strPath)
 {
+    logUnlink(p_strPath);
     Model& m = model();
     Lock lock(m.mutex);
     if (!m.recording || m.off)
@@ -266,6 +272,7 @@ void unlinking(const std::string& p_strPath)
 
 bool syncingFolder(const std::string& p_strFolder)
 {
+    logSyncFolder(p_strFolder);
     Model& m = model();
     Lock lock(m.mutex);
     if (!m.recording)
@@ -280,9 +287,20 @@ bool syncingFolder(const std::string& p_strFolder)
 
 void closed(const void* p_pFile)
 {
+    logClosed(p_pFile);
     Model& m = model();
     Lock lock(m.mutex);
     m.open.erase(p_pFile);
+}
+
+void shellStarting()
+{
+    logShellStarting();
+}
+
+void shellEnded()
+{
+    logShellEnded();
 }
 
 }  // namespace powercut
