@@ -263,6 +263,9 @@ bool ISensorController::resetParameters()
 
     SENSOR_CHECK(KTS_SUCCESS == switch_to(m_stSysConf.nSchemeSum), "m_stSysConf.nSchemeSum(%d)\n",
                  m_stSysConf.nSchemeSum);
+    // The stamp goes first: a power cut during the deletions then leaves
+    // files that the next start deletes and makes again, all of them.
+    SENSOR_CHECK_BARE(KTS_SUCCESS == discardVersion());
     sy_system(SENSOR_DELETE_PARAM_FILES_COMMAND, SENSOR_DELETE_TIMEOUT_SEC);
 
     uinit();

@@ -219,6 +219,13 @@ int getVersion(u32* version)
     return 0;
 }
 
+int discardVersion()
+{
+    char szFileName[] = SENSOR_VERSION_FILE;
+    char cNothing = 0;
+    return saveToFile(szFileName, &cNothing, 0) == 0 ? 0 : -1;
+}
+
 int setVersion(u32 version)
 {
     unsigned char abyStamp[VERSION_FILE_SIZE] = {0};

@@ -20,6 +20,14 @@ char* loadTextBlock(const char* p_szFileName, int& p_nResult);
 // not wear the flash. false for a row longer than a row can be.
 bool fileHoldsRecords(const char* p_szFileName, const KeyVal* p_pKeyVal, u32 p_nKeyValSum);
 
+// Empties the version stamp, so that it vouches for no parameter file: the
+// next init deletes them all and makes them again. 0 once the empty stamp is
+// on the device (synced and renamed into place, its folder synced), else -1.
+// A reset empties it before it deletes any file: a power cut between the
+// deletions, whose order the flash keeps only once the folder is synced,
+// would otherwise leave a stamp vouching for a mix of old and new files.
+int discardVersion();
+
 // ---------------------------------------------------------------------------
 // The style from the merge to the factory set. init parses the style once:
 // the merged document is fitted in place for the factory set instead of
