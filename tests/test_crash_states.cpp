@@ -95,37 +95,10 @@ protected:
                 printf("    %s\n", line.c_str());
 
         const std::string stamp = stampBytes(version);
-        const bool beforeVouched = before.count(kStampFile) && before.at(kStampFile) == stamp;
-        std::vector<std::string> watched = parameterFiles;
-        watched.push_back(kStampFile);
-        watched.push_back(kMergeFile);
-
         for (const CrashState& state : states) {
             SCOPED_TRACE(state.how);
-            // As found: each file absent or whole.
-            for (const std::string& path : watched) {
-                const auto it = state.files.find(path);
-                if (it == state.files.end())
-                    continue;
-                const std::set<std::string> whole = model.wholeContents(path);
-                const bool known = whole.count(it->second) || (!model.paths().count(path) && before.count(path));
-                EXPECT_TRUE(known) << path << " holds " << it->second.size() << " bytes that no replacement wrote";
-            }
-            // A stamp of this version vouches for the files: each is one of this version's.
-            const auto stampIt = state.files.find(kStampFile);
-            const bool stampNow = stampIt != state.files.end() ? stampIt->second == stamp
-                                                               : (beforeVouched && !model.paths().count(kStampFile));
-            if (stampNow) {
-                for (const std::string& path : parameterFiles) {
-                    const auto it = state.files.find(path);
-                    if (it == state.files.end())
-                        continue;
-                    const bool fromBefore = before.count(path) && before.at(path) == it->second;
-                    const bool writtenNow = model.writtenContents(path).count(it->second) > 0;
-                    EXPECT_TRUE((fromBefore && beforeVouched) || writtenNow)
-                        << "the stamp of this version vouches for " << path << " of an older one";
-                }
-            }
+            for (const std::string& fault : model.faultsAsFound(state, parameterFiles, {kMergeFile}, kStampFile, stamp))
+                ADD_FAILURE() << fault;
             startOn(state, before, model, parameterFiles, seq.promise);
             if (HasFailure())
                 break;  // one failing state says enough; the rest would repeat it

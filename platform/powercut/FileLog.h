@@ -22,7 +22,7 @@
 
 namespace powercut {
 
-struct FileOp {
+struct SENSOR_PLATFORM_API FileOp {
     enum Kind {
         Open,        // path opened for writing: created when missing, emptied when truncate
         Write,       // data at offset of the file opened as path

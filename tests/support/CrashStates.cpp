@@ -317,6 +317,50 @@ std::set<std::string> CrashStates::writtenContents(const std::string& path) cons
     return replaced != m_whole.end() ? replaced->second : std::set<std::string>();
 }
 
+std::vector<std::string> CrashStates::faultsAsFound(const CrashState& state,
+                                                    const std::vector<std::string>& parameterFiles,
+                                                    const std::vector<std::string>& otherFiles,
+                                                    const std::string& stampFile, const std::string& stampNow) const
+{
+    std::vector<std::string> faults;
+    std::vector<std::string> watched = parameterFiles;
+    watched.insert(watched.end(), otherFiles.begin(), otherFiles.end());
+    watched.push_back(stampFile);
+    auto found = [&](const std::string& path, std::string& content) {
+        const auto it = state.files.find(path);
+        if (it != state.files.end()) {
+            content = it->second;
+            return true;
+        }
+        // A path the sequence never touched is as it was.
+        const auto before = m_before.find(path);
+        if (m_paths.count(path) || before == m_before.end())
+            return false;
+        content = before->second;
+        return true;
+    };
+    for (const std::string& path : watched) {
+        std::string content;
+        if (found(path, content) && !wholeContents(path).count(content))
+            faults.push_back(path + " holds " + std::to_string(content.size()) + " bytes that no replacement wrote");
+    }
+    std::string stamp;
+    const auto stampBefore = m_before.find(stampFile);
+    const bool vouchedBefore = stampBefore != m_before.end() && stampBefore->second == stampNow;
+    if (!found(stampFile, stamp) || stamp != stampNow)
+        return faults;
+    for (const std::string& path : parameterFiles) {
+        std::string content;
+        if (!found(path, content))
+            continue;
+        const auto before = m_before.find(path);
+        const bool asBefore = before != m_before.end() && before->second == content;
+        if (!(asBefore && vouchedBefore) && !writtenContents(path).count(content))
+            faults.push_back("the stamp of this version vouches for " + path + " of an older one");
+    }
+    return faults;
+}
+
 std::vector<std::string> CrashStates::lines() const
 {
     std::vector<std::string> out;

@@ -72,6 +72,14 @@ public:
     std::set<std::string> writtenContents(const std::string& path) const;
     // The files as the cache held them at the end (what a run without a cut leaves).
     const Tree& after() const { return m_after; }
+    // What is wrong with a state as found, one message each: a watched file
+    // (parameter files, stamp, merge file) that is neither absent nor whole;
+    // a stamp with this version's bytes (stampNow) over a parameter file
+    // that neither the sequence wrote nor a stamp of this version vouched
+    // for before it.
+    std::vector<std::string> faultsAsFound(const CrashState& state, const std::vector<std::string>& parameterFiles,
+                                           const std::vector<std::string>& otherFiles, const std::string& stampFile,
+                                           const std::string& stampNow) const;
     // The operations below the root, as camera paths, one line each.
     std::vector<std::string> lines() const;
 
