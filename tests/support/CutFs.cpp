@@ -7,10 +7,15 @@
 #include <fcntl.h>
 #include <fuse.h>
 #include <string.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -39,9 +44,11 @@ struct CutFs::State {
     int points = 0;
     bool off = false;
     std::string why;
+    std::string dir;
     struct fuse* fuse = nullptr;
     bool mounted = false;
     std::thread loop;
+    std::atomic<bool> loopEnded{false};
 
     // The node of a path as the cache holds it; null when there is none.
     NodePtr find(const std::string& path) const
@@ -99,6 +106,25 @@ using Lock = std::lock_guard<std::mutex>;
     Lock lock((s).mutex);    \
     if ((s).off)             \
         return -EIO;
+
+// Sent to the loop's thread to interrupt its read of the device.
+const int kWakeSignal = SIGUSR2;
+
+void ignoreWake(int) {}
+
+// Installed without SA_RESTART, so that the read returns EINTR; left alone
+// when someone else handles the signal.
+void wakeSignalInterrupts()
+{
+    struct sigaction was;
+    if (sigaction(kWakeSignal, nullptr, &was) != 0 || was.sa_handler != SIG_DFL)
+        return;
+    struct sigaction wake;
+    memset(&wake, 0, sizeof(wake));
+    wake.sa_handler = ignoreWake;
+    sigemptyset(&wake.sa_mask);
+    sigaction(kWakeSignal, &wake, nullptr);
+}
 
 void* fsInit(struct fuse_conn_info*, struct fuse_config* cfg)
 {
@@ -420,7 +446,12 @@ CutFs::CutFs(const std::string& dir) : m_state(new State)
         return;
     }
     s.mounted = true;
-    s.loop = std::thread([&s] { fuse_loop(s.fuse); });
+    s.dir = dir;
+    wakeSignalInterrupts();
+    s.loop = std::thread([&s] {
+        fuse_loop(s.fuse);
+        s.loopEnded = true;
+    });
 }
 
 CutFs::~CutFs()
@@ -428,10 +459,19 @@ CutFs::~CutFs()
     State& s = *m_state;
     if (!s.fuse)
         return;
+    // Unmounted first, then the loop told to end. The kernel ends the
+    // session only with the last mount of it, and a mount namespace made
+    // meanwhile (another test's `unshare`) holds a copy: the loop's read is
+    // interrupted until the loop has seen that it is to end.
+    if (umount2(s.dir.c_str(), 0) != 0)
+        umount2(s.dir.c_str(), MNT_DETACH);
     fuse_exit(s.fuse);
-    fuse_unmount(s.fuse);
-    if (s.loop.joinable())
-        s.loop.join();
+    while (!s.loopEnded.load()) {
+        pthread_kill(s.loop.native_handle(), kWakeSignal);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    s.loop.join();
+    fuse_unmount(s.fuse);  // closes the session, which ends it in every namespace
     fuse_destroy(s.fuse);
 }
 
