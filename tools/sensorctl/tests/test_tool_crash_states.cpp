@@ -5,17 +5,25 @@
 // through PUT /api/settings and POST /api/flush. Each state is written into
 // the state folder of a fresh home and checked as found; then `sensorctl
 // set` starts on it and saves, and every parameter file is a whole row.
+// The same runs go on a FUSE file system that loses what was not synced
+// (CutFs.h), cut at each persistence point in turn; where FUSE cannot be
+// mounted those tests skip.
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
+#include <map>
+#include <sstream>
 #include <thread>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include "CrashStates.h"
+#include "CutFs.h"
 #include "FileLog.h"
 #include "ToolRun.h"
 
@@ -126,40 +134,123 @@ protected:
     std::string m_logPath;
 };
 
+using Env = std::map<std::string, std::string>;
+
+void oneShotSet(const ToolHome& home, const Env& env)
+{
+    const sensorctl_test::ToolResult set = home.run({"set", "brightness=61"}, "", env);
+    EXPECT_EQ(0, set.status) << set.err;
+}
+
+void serveSavesOnFlush(const ToolHome& home, const Env& env)
+{
+    // Output files of their own: a run's URL is never taken from the one before.
+    static int s_nRuns = 0;
+    ToolProcess served =
+        home.spawn({"serve", "--listen", "127.0.0.1:0"}, "serve-" + std::to_string(++s_nRuns), env);
+    int port = 0;
+    const std::string url = "http://127.0.0.1:";
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         port == 0 && std::chrono::steady_clock::now() < end;) {
+        const std::string out = readFile(served.outPath);
+        const size_t at = out.find(url);
+        if (at != std::string::npos && out.find('/', at + url.size()) != std::string::npos)
+            port = atoi(out.c_str() + at + url.size());
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_GT(port, 0) << readFile(served.errPath);
+    if (port > 0) {
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(30);
+        httplib::Result put = client.Put("/api/settings", R"({"brightness": 62})", "application/json");
+        EXPECT_TRUE(put && 200 == put->status) << (put ? put->body : std::string("no answer"));
+        httplib::Result flushed = client.Post("/api/flush", "{}", "application/json");
+        EXPECT_TRUE(flushed && 200 == flushed->status) << (flushed ? flushed->body : std::string("no answer"));
+    }
+    EXPECT_EQ(0, served.stop(SIGTERM));
+}
+
 TEST_F(ToolCrashStates, OneShotSet)
 {
-    exploreRun([&] {
-        const sensorctl_test::ToolResult set = m_home.run({"set", "brightness=61"}, "", {{"SENSOR_FILE_LOG", m_logPath}});
-        EXPECT_EQ(0, set.status) << set.err;
-    });
+    exploreRun([&] { oneShotSet(m_home, {{"SENSOR_FILE_LOG", m_logPath}}); });
 }
 
 TEST_F(ToolCrashStates, ServeSavesOnFlush)
 {
-    exploreRun([&] {
-        ToolProcess served = m_home.spawn({"serve", "--listen", "127.0.0.1:0"}, "serve", {{"SENSOR_FILE_LOG", m_logPath}});
-        int port = 0;
-        const std::string url = "http://127.0.0.1:";
-        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-             port == 0 && std::chrono::steady_clock::now() < end;) {
-            const std::string out = readFile(served.outPath);
-            const size_t at = out.find(url);
-            if (at != std::string::npos && out.find('/', at + url.size()) != std::string::npos)
-                port = atoi(out.c_str() + at + url.size());
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ASSERT_GT(port, 0) << readFile(served.errPath);
-        httplib::Client client("127.0.0.1", port);
-        client.set_read_timeout(30);
-        httplib::Result put = client.Put("/api/settings", R"({"brightness": 62})", "application/json");
-        ASSERT_TRUE(put);
-        EXPECT_EQ(200, put->status) << put->body;
-        httplib::Result flushed = client.Post("/api/flush", "{}", "application/json");
-        ASSERT_TRUE(flushed);
-        EXPECT_EQ(200, flushed->status) << flushed->body;
-        EXPECT_EQ(0, served.stop(SIGTERM));
-    });
+    exploreRun([&] { serveSavesOnFlush(m_home, {{"SENSOR_FILE_LOG", m_logPath}}); });
 }
+
+// On the FUSE file system (CutFs.h): the power goes at each persistence
+// point of the tool's run in turn, what was not synced is lost, and the tool
+// starts again on the same file system.
+class ToolCrashStatesOnFuse : public ToolCrashStates,
+                              public ::testing::WithParamInterface<void (*)(const ToolHome&, const Env&)> {};
+
+TEST_P(ToolCrashStatesOnFuse, EveryCutStartsWithWholeFiles)
+{
+    const std::string root = m_home.state();
+    const Tree before = sensortest::readTree(root);
+    {
+        // The uncut run on the file system, logged: what each file may hold.
+        sensortest::CutFs probe(root);
+        if (!probe.mounted())
+            GTEST_SKIP() << "no FUSE file system here (" << probe.unavailable() << "); the model's states ran without it";
+        GetParam()(m_home, {{"SENSOR_FILE_LOG", m_logPath}});
+    }
+    CrashStates model(root, before, readLog(m_logPath));
+    std::vector<std::string> parameterFiles;
+    for (const auto& file : model.after())
+        if (isParameterFile(file.first))
+            parameterFiles.push_back(file.first);
+    ASSERT_FALSE(parameterFiles.empty());
+    ASSERT_TRUE(model.after().count(kStampFile));
+    const std::string stamp = model.after().at(kStampFile);
+    const size_t rowBytes = model.after().at(parameterFiles[0]).size();
+
+    int cuts = 0;
+    for (int at = 0;; ++at) {
+        SCOPED_TRACE(testing::Message() << "cut at persistence point " << at);
+        sensortest::writeTree(root, before, model.paths());
+        sensortest::CutFs fs(root);
+        ASSERT_TRUE(fs.mounted()) << fs.unavailable();
+        fs.cutAt(at);
+        {
+            // Failures of the run after the cut are the cut's.
+            ::testing::TestPartResultArray cutShort;
+            ::testing::ScopedFakeTestPartResultReporter ignore(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &cutShort);
+            GetParam()(m_home, {});
+        }
+        const bool cut = fs.powerWentOff();
+        fs.powerOn();
+        ++cuts;
+        CrashState state{{}, "FUSE cut"};
+        const Tree found = sensortest::readTree(root);
+        for (const std::string& path : model.paths())
+            if (found.count(path))
+                state.files[path] = found.at(path);
+        for (const std::string& fault : model.faultsAsFound(state, parameterFiles, {kMergeFile}, kStampFile, stamp))
+            ADD_FAILURE() << fault;
+        const sensorctl_test::ToolResult started = m_home.run({"set", "brightness=77"});
+        EXPECT_EQ(0, started.status) << started.err;
+        const Tree after = sensortest::readTree(root);
+        for (const std::string& path : parameterFiles) {
+            ASSERT_TRUE(after.count(path)) << path;
+            EXPECT_EQ(rowBytes, after.at(path).size()) << path;
+        }
+        EXPECT_EQ(77, valueIn(after.at(parameterFiles[0]), kBrightness));
+        ASSERT_TRUE(after.count(kStampFile));
+        EXPECT_EQ(stamp, after.at(kStampFile));
+        if (!cut || HasFailure())
+            break;
+    }
+    printf("[ fuse     ] %d cuts\n", cuts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ToolCrashStatesOnFuse, ::testing::Values(&oneShotSet, &serveSavesOnFlush),
+                         [](const ::testing::TestParamInfo<void (*)(const ToolHome&, const Env&)>& info) {
+                             return std::string(info.index == 0 ? "OneShotSet" : "ServeSavesOnFlush");
+                         });
 
 }  // namespace
