@@ -25,11 +25,6 @@ std::string readWhole(const fs::path& path)
     return text.str();
 }
 
-bool isBarrier(int kind, int fsync, int syncFolder)
-{
-    return kind == fsync || kind == syncFolder;
-}
-
 }  // namespace
 
 Tree readTree(const std::string& dir)
@@ -210,14 +205,14 @@ std::vector<CrashState> CrashStates::states(size_t limit)
     const size_t n = m_micro.size();
     std::vector<bool> synced(n, false);
     for (size_t at = 0; at <= n; ++at) {
-        const bool barrier = at < n && isBarrier(m_micro[at].kind, Micro::Fsync, Micro::SyncFolder);
+        const bool barrier = at < n && isBarrier(m_micro[at]);
         if (at < n && !barrier)
             continue;
         ++m_nPoints;
         std::vector<size_t> unsynced;
         std::vector<int> choice(n, 0);
         for (size_t j = 0; j < at; ++j) {
-            if (isBarrier(m_micro[j].kind, Micro::Fsync, Micro::SyncFolder))
+            if (isBarrier(m_micro[j]))
                 continue;
             if (synced[j])
                 choice[j] = 1;

@@ -94,6 +94,9 @@ private:
         std::string text;
     };
 
+    // A persistence point: an fsync or a folder sync.
+    static bool isBarrier(const Micro& micro) { return Micro::Fsync == micro.kind || Micro::SyncFolder == micro.kind; }
+
     void replay(const std::vector<powercut::FileOp>& ops);
     Tree build(size_t crashAt, const std::vector<int>& choice) const;
 
