@@ -344,6 +344,12 @@ TEST_P(CrashStatesOnFuse, EveryCutStartsWithWholeFiles)
     printf("[ fuse     ] %s: %d cuts\n", seq.name.c_str(), cuts);
 }
 
+// A sequence as the test lists name it.
+void PrintTo(const Sequence& seq, std::ostream* out)
+{
+    *out << seq.name;
+}
+
 std::string nameOf(const ::testing::TestParamInfo<Sequence>& info)
 {
     return info.param.name;

@@ -184,8 +184,17 @@ TEST_F(ToolCrashStates, ServeSavesOnFlush)
 // On the FUSE file system (CutFs.h): the power goes at each persistence
 // point of the tool's run in turn, what was not synced is lost, and the tool
 // starts again on the same file system.
-class ToolCrashStatesOnFuse : public ToolCrashStates,
-                              public ::testing::WithParamInterface<void (*)(const ToolHome&, const Env&)> {};
+struct ToolSequence {
+    std::string name;  // a test name
+    void (*run)(const ToolHome&, const Env&);
+};
+
+void PrintTo(const ToolSequence& seq, std::ostream* out)
+{
+    *out << seq.name;
+}
+
+class ToolCrashStatesOnFuse : public ToolCrashStates, public ::testing::WithParamInterface<ToolSequence> {};
 
 TEST_P(ToolCrashStatesOnFuse, EveryCutStartsWithWholeFiles)
 {
@@ -196,7 +205,7 @@ TEST_P(ToolCrashStatesOnFuse, EveryCutStartsWithWholeFiles)
         sensortest::CutFs probe(root);
         if (!probe.mounted())
             GTEST_SKIP() << "no FUSE file system here (" << probe.unavailable() << "); the model's states ran without it";
-        GetParam()(m_home, {{"SENSOR_FILE_LOG", m_logPath}});
+        GetParam().run(m_home, {{"SENSOR_FILE_LOG", m_logPath}});
     }
     CrashStates model(root, before, readLog(m_logPath));
     std::vector<std::string> parameterFiles;
@@ -220,7 +229,7 @@ TEST_P(ToolCrashStatesOnFuse, EveryCutStartsWithWholeFiles)
             ::testing::TestPartResultArray cutShort;
             ::testing::ScopedFakeTestPartResultReporter ignore(
                 ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &cutShort);
-            GetParam()(m_home, {});
+            GetParam().run(m_home, {});
         }
         const bool cut = fs.powerWentOff();
         fs.powerOn();
@@ -248,9 +257,9 @@ TEST_P(ToolCrashStatesOnFuse, EveryCutStartsWithWholeFiles)
     printf("[ fuse     ] %d cuts\n", cuts);
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, ToolCrashStatesOnFuse, ::testing::Values(&oneShotSet, &serveSavesOnFlush),
-                         [](const ::testing::TestParamInfo<void (*)(const ToolHome&, const Env&)>& info) {
-                             return std::string(info.index == 0 ? "OneShotSet" : "ServeSavesOnFlush");
-                         });
+INSTANTIATE_TEST_SUITE_P(Runs, ToolCrashStatesOnFuse,
+                         ::testing::Values(ToolSequence{"OneShotSet", &oneShotSet},
+                                           ToolSequence{"ServeSavesOnFlush", &serveSavesOnFlush}),
+                         [](const ::testing::TestParamInfo<ToolSequence>& info) { return info.param.name; });
 
 }  // namespace
