@@ -231,6 +231,21 @@ size_t countCalls(int channel, int cmd, int option)
     return s.countLocked(channel, cmd, option);
 }
 
+bool copyState(int channel, ProcessorState& out)
+{
+    return withChannel(channel, [&](Simulator& s, Channel& ch) {
+        out.values.clear();
+        for (size_t i = 0; i < kCommandCount; ++i) {
+            if (holdsValue(static_cast<int>(i)))
+                out.values[kCommands[i].cmd] = ch.values[i];
+        }
+        out.light = ch.light;
+        out.night = s.dayNightStateLocked(ch) != 0;
+        out.values[IA_CMD_DN_STATE] = out.night ? 1 : 0;
+        return true;
+    });
+}
+
 }  // namespace sensordll_sim
 
 extern "C" SENSOR_PLATFORM_API int ia_ioctrl_v2(int channel, ia_cmd_e cmd, int option, void* value)

@@ -99,6 +99,8 @@ public:
     // answers how long the call must wait first (0: not at all).
     bool addDelay(const Delay& d);
     int takeDelay(int chIndex, int cmd, int option);
+    // The day/night state as a read of 153 works it out (0 day, 1 night).
+    s32 dayNightStateLocked(Channel& ch) { return dayNightState(ch); }
 
 private:
     // Words the value pointer carries for this command and option, and

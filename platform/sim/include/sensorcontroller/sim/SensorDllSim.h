@@ -58,6 +58,7 @@
 
 #include <stddef.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,17 @@ SENSOR_PLATFORM_API std::vector<CallRecord> takeCallLog();
 SENSOR_PLATFORM_API void clearCallLog();
 // Logged calls matching channel, command and option (kAny matches all).
 SENSOR_PLATFORM_API size_t countCalls(int channel, int cmd, int option);
+
+// What the processor is doing on one channel, copied in one step under the
+// simulator's lock, so that a reader (the picture) sees one consistent state
+// and never holds the lock while it works on it.
+struct ProcessorState {
+    std::map<int, s32> values;  // every command that holds one number, by command
+    s32 light = 0;              // the simulated light level
+    bool night = false;         // the day/night state, worked out as a read of 153 does
+};
+// False for a channel the simulator does not have.
+SENSOR_PLATFORM_API bool copyState(int channel, ProcessorState& out);
 
 }  // namespace sensordll_sim
 
