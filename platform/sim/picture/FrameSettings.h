@@ -44,7 +44,9 @@ struct FrameSettings {
     int focusMode = 0, focusSensitivity = 3, focusPosition = 0;
     int zoomPosition = 0, digitalZoom = 0;
     int stabiliser = 0, stabiliserStrength = 50;
-    int offsetX = 0, offsetY = 0;
+    // The capture window's offset: centred halfway between its two limits.
+    int offsetX = 32, offsetXMin = 0, offsetXMax = 64;
+    int offsetY = 32, offsetYMin = 0, offsetYMax = 64;
     // Thermal.
     int palette = 0, detail = 1, detailType = 0;
     int imageAdjust = 50, imageRegulate = 50, temperatureStrip = 0;

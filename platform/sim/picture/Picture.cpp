@@ -481,8 +481,9 @@ struct Picture::Impl {
             zoom *= 1.05 + 0.05 * std::min(std::max(s.stabiliserStrength, 0), 100) / 100.0;
         double winW = rotate ? static_cast<double>(h) * h / w / zoom : w / zoom;
         double winH = h / zoom;
-        double cx = w / 2.0 + static_cast<double>(s.offsetX) * w / 2048.0;
-        double cy = h / 2.0 + static_cast<double>(s.offsetY) * h / 2048.0;
+        // An offset step moves the window by 1/2048 of the frame.
+        double cx = w / 2.0 + (s.offsetX - (s.offsetXMin + s.offsetXMax) / 2.0) * w / 2048.0;
+        double cy = h / 2.0 + (s.offsetY - (s.offsetYMin + s.offsetYMax) / 2.0) * h / 2048.0;
         mapA.resize(static_cast<size_t>(w));
         mapB.resize(static_cast<size_t>(h));
         for (int k = 0; k < kLampCount; ++k) {

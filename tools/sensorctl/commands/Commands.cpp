@@ -1,4 +1,5 @@
 #include "commands/Commands.h"
+#include "commands/Snapshot.h"
 
 #include <errno.h>
 #include <stdlib.h>
@@ -916,6 +917,8 @@ const std::vector<Command> kCommands = {
      runShell},
     {"serve", "", "the settings page and its JSON API over HTTP, every channel kept alive (Ctrl-C stops)",
      Needs::Channel, false, true, serveOptions, runServe},
+    {"snapshot", "", "the simulated processor's picture now, as a JPEG file (--out, --width)", Needs::Channel, false,
+     false, snapshotOptions, runSnapshot},
     {"demo", "", "a short scripted tour on a fresh temporary state", Needs::Nothing, false, true, noOptions, runDemo},
     {"help", "[COMMAND]", "the commands, or one command's options", Needs::Nothing, true, false, noOptions, runHelp},
 };

@@ -32,6 +32,9 @@ struct CommandArgs {
     std::string listen = "127.0.0.1:8080";
     std::string token, tokenFile;
     std::string onvifUsers;          // the ONVIF users file; empty: no ONVIF services
+    // snapshot
+    std::string outFile = "snapshot.jpg";
+    int width = 0;                   // 0: the main stream's
 };
 
 // What a command needs before it runs.

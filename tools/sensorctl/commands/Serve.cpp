@@ -12,6 +12,7 @@
 #include "serve/HttpServer.h"
 #include "device/LiveDevice.h"
 #include "serve/OnvifMount.h"
+#include "serve/Snapshot.h"
 #include "serve/Page.h"
 
 namespace sensorctl {
@@ -75,6 +76,7 @@ Result runServe(Session& session, const CommandArgs& args)
 
     EventHub events;
     LiveDevice live(session, events);
+    Pictures pictures(session.device());  // outlives the server's threads, as the ONVIF mount
     std::unique_ptr<OnvifMount> onvif;  // outlives the server's threads
     HttpServer server(address, token);
     // However this ends, the event streams end before the server waits for
@@ -85,6 +87,7 @@ Result runServe(Session& session, const CommandArgs& args)
     } streamsEnd{events};
     Api api(live);
     api.registerRoutes(server);
+    registerSnapshot(server, live, pictures);
     registerPage(server);
     std::string error;
     if (!server.bind(error))

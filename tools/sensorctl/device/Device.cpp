@@ -16,22 +16,29 @@
 namespace fs = std::filesystem;
 
 namespace sensorctl {
-namespace {
 
-
-// "sensor=S2M;width=1920;height=1080;fps=60" -> the value of one name.
-bool parameterOf(const std::string& parameters, const std::string& name, int& out)
+std::string moduleParameter(const std::string& parameters, const std::string& name)
 {
     std::istringstream fields(parameters);
     std::string field;
     while (std::getline(fields, field, ';')) {
         size_t equals = field.find('=');
-        if (equals != std::string::npos && field.compare(0, equals, name) == 0) {
-            out = atoi(field.c_str() + equals + 1);
-            return true;
-        }
+        if (equals != std::string::npos && field.compare(0, equals, name) == 0)
+            return field.substr(equals + 1);
     }
-    return false;
+    return std::string();
+}
+
+namespace {
+
+
+bool parameterOf(const std::string& parameters, const std::string& name, int& out)
+{
+    std::string text = moduleParameter(parameters, name);
+    if (text.empty())
+        return false;
+    out = atoi(text.c_str());
+    return true;
 }
 
 u32 schemeCountOf(const ModuleConfigure& module)

@@ -19,6 +19,10 @@
 
 namespace sensorctl {
 
+// One field of a module's parameters ("sensor=S2M;width=1920;height=1080;
+// fps=60"), empty when it has none.
+std::string moduleParameter(const std::string& parameters, const std::string& name);
+
 // One channel of the profile: the module entry the camera application would
 // hand to init, read from the profile's moduleConfig.xml.
 struct ChannelInfo {

@@ -55,6 +55,17 @@ public:
     // automatic switch.
     void schemeSetByRequest(Channel& channel);
 
+    // While a channel is being reset to factory settings its processor goes
+    // through every setting: a picture taken then would show a mixture, so
+    // the picture's readers look here (without the request lock) and show
+    // the last frame they had instead.
+    struct Resetting {
+        explicit Resetting(LiveDevice& device) : m_device(device) { ++m_device.m_resetting; }
+        ~Resetting() { --m_device.m_resetting; }
+        LiveDevice& m_device;
+    };
+    bool resetting() const { return m_resetting.load() > 0; }
+
     // The watch runs on a thread of its own until stop().
     void startWatching();
     void stop();
@@ -77,6 +88,7 @@ private:
     std::map<int, Live> m_live;  // by channel number
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
     std::atomic<bool> m_stopping{false};
+    std::atomic<int> m_resetting{0};
     std::thread m_watcher;
 };
 

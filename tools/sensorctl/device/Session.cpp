@@ -110,6 +110,13 @@ Device& Session::device()
     return *m_device;
 }
 
+Pictures& Session::pictures()
+{
+    if (!m_pictures)
+        m_pictures.reset(new Pictures(device()));
+    return *m_pictures;
+}
+
 Channel& Session::channel()
 {
     return device().channel(m_options.channel);
@@ -119,6 +126,7 @@ void Session::closeDevice()
 {
     if (!m_device)
         return;
+    m_pictures.reset();
     m_device.reset();
     restoreSignFile();
     LibraryOutput::toFile("/dev/null");

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "device/Device.h"
+#include "device/Pictures.h"
 #include "cli/Output.h"
 #include "device/Profiles.h"
 #include "device/SwitchHistory.h"
@@ -48,6 +49,8 @@ public:
     // The device, made and opened on first use.
     Device& device();
     bool deviceOpen() const { return m_device != nullptr; }
+    // The device's pictures (the simulated processor's), made on first use.
+    Pictures& pictures();
     // The chosen channel's live controller.
     Channel& channel();
     // The channel later commands work on (0: the profile's first), for a
@@ -84,6 +87,7 @@ private:
     bool m_oneShot;
     std::unique_ptr<ProfileCatalogue> m_catalogue;
     std::unique_ptr<Device> m_device;
+    std::unique_ptr<Pictures> m_pictures;  // reads the device's channels: goes first
     size_t m_sessionMark = 0;
     size_t m_commandMark = 0, m_commandEnd = 0;
     bool m_commandRan = false;

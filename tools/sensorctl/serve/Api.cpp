@@ -536,7 +536,11 @@ void Api::registerRoutes(HttpServer& server)
         onlyMembers(body, {"confirm"});
         if (body.value("confirm", json()) != json(true))
             throw HttpError(400, "a factory reset deletes every saved scheme: send {\"confirm\": true}");
-        json out = dataOf("reset", m_device.session());
+        json out;
+        {
+            LiveDevice::Resetting resetting(m_device);
+            out = dataOf("reset", m_device.session());
+        }
         m_device.schemeSetByRequest(c);
         return changed(c, "reload", out, originOf(req));
     }));

@@ -1,0 +1,54 @@
+#include "commands/Snapshot.h"
+
+#include <fstream>
+
+#include <CLI/CLI.hpp>
+
+namespace sensorctl {
+
+void snapshotOptions(CLI::App& sub, CommandArgs& args)
+{
+    sub.add_option("--out", args.outFile, "the JPEG file to write (default snapshot.jpg)");
+    sub.add_option("--width", args.width, "the picture's width (default: the main stream's; the height follows)");
+}
+
+Snapshot saveSnapshot(Session& session, const std::string& path, int width)
+{
+    const int place = session.channel().info().requested;
+    Pictures& pictures = session.pictures();
+    const int number = pictures.numberOfPlace(place);
+    const sensorpicture::Format* format = pictures.format(number);
+    if (!format)
+        throw LibraryError("channel " + std::to_string(number) + " has no picture");
+    if (width != 0 && (width < sensorpicture::kMinWidth || width > format->width))
+        throw UsageError("--width must be from " + std::to_string(sensorpicture::kMinWidth) + " to " +
+                         std::to_string(format->width) + " (the main stream's), not " + std::to_string(width));
+    Snapshot shot;
+    std::string error;
+    if (!pictures.snapshot(number, width, shot, error))
+        throw LibraryError(error);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(shot.jpeg.data()), static_cast<std::streamsize>(shot.jpeg.size()));
+    file.close();
+    if (!file)
+        throw LibraryError("cannot write " + path);
+    return shot;
+}
+
+Result runSnapshot(Session& session, const CommandArgs& args)
+{
+    if (!args.words.empty())
+        throw UsageError("usage: snapshot [--out FILE] [--width W]");
+    if (args.outFile.empty())
+        throw UsageError("--out needs a file name");
+    Snapshot shot = saveSnapshot(session, args.outFile, args.width);
+    Result result;
+    result.lines.push_back(args.outFile + ": " + std::to_string(shot.width) + "x" + std::to_string(shot.height) +
+                           " JPEG, " + std::to_string(shot.jpeg.size()) + " bytes, frame " +
+                           std::to_string(shot.frame));
+    result.data = {{"file", args.outFile},       {"width", shot.width}, {"height", shot.height},
+                   {"bytes", shot.jpeg.size()}, {"frame", shot.frame}};
+    return result;
+}
+
+}  // namespace sensorctl
