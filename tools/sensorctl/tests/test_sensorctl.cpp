@@ -350,7 +350,18 @@ TEST(SensorctlDemo, TourRunsOnAStateOfItsOwn)
     EXPECT_NE(dawn, std::string::npos) << run.out;
     EXPECT_NE(reverted, std::string::npos) << run.out;
     EXPECT_NE(factory, std::string::npos) << run.out;
-    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+    // Its state is gone; the picture of every step stays, in the folder it names.
+    std::vector<std::filesystem::path> left(std::filesystem::directory_iterator(tmp), {});
+    ASSERT_EQ(1u, left.size()) << "only the pictures' folder";
+    EXPECT_NE(run.out.find("the picture after each step: " + left[0].string()), std::string::npos) << run.out;
+    size_t pictures = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(left[0])) {
+        std::string bytes = sensorctl_test::readFile(entry.path().string());
+        EXPECT_EQ(".jpg", entry.path().extension());
+        EXPECT_TRUE(bytes.size() > 2 && (unsigned char)bytes[0] == 0xFF && (unsigned char)bytes[1] == 0xD8);
+        ++pictures;
+    }
+    EXPECT_EQ(16u, pictures) << "one a step";
     EXPECT_FALSE(std::filesystem::exists(home.state("box")));
 }
 

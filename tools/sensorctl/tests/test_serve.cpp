@@ -384,6 +384,58 @@ TEST(ServeApi, TokenGuardsTheApi)
     EXPECT_EQ(200, served.request("GET", "/api/device", "", good).status);
     EXPECT_EQ(200, served.request("PUT", "/api/settings", R"({"brightness": 61})", good).status);
     EXPECT_EQ(200, served.get("/").status) << "the page itself holds nothing of the device";
+    EXPECT_EQ(401, served.get("/api/channels/1/snapshot.jpg").status) << "the picture is the device's too";
+    EXPECT_EQ(200, served.request("GET", "/api/channels/1/snapshot.jpg?width=64", "", good).status);
+}
+
+// The picture as JPEG: whole, never cached by the browser, answering a
+// change in the very next snapshot; bad channels and widths refused.
+TEST(ServeSnapshot, JpegOfTheChannelAnswersItsSettings)
+{
+    ToolHome home;
+    Served served(home);
+    ASSERT_GT(served.port(), 0) << served.out();
+    httplib::Client client("127.0.0.1", served.port());
+    auto snapshot = [&](const std::string& query) {
+        httplib::Result r = client.Get(("/api/channels/1/snapshot.jpg" + query).c_str());
+        return r ? *r : httplib::Response();
+    };
+    auto isJpeg = [](const std::string& b) {
+        return b.size() > 4 && (unsigned char)b[0] == 0xFF && (unsigned char)b[1] == 0xD8 &&
+               (unsigned char)b[b.size() - 2] == 0xFF && (unsigned char)b[b.size() - 1] == 0xD9;
+    };
+    httplib::Response main = snapshot("");
+    ASSERT_EQ(200, main.status) << main.body;
+    EXPECT_EQ("image/jpeg", main.get_header_value("Content-Type"));
+    EXPECT_EQ("no-store", main.get_header_value("Cache-Control"));
+    EXPECT_TRUE(isJpeg(main.body));
+    httplib::Response small = snapshot("?width=320");
+    ASSERT_EQ(200, small.status) << small.body;
+    EXPECT_TRUE(isJpeg(small.body));
+    EXPECT_LT(small.body.size() * 4, main.body.size()) << "320 wide against the main stream's 2688";
+
+    EXPECT_EQ(200, served.put("/api/settings", {{"saturation", 0}}).status);
+    httplib::Response grey = snapshot("?width=320");
+    EXPECT_NE(grey.body, small.body) << "the change shows in the next snapshot";
+
+    struct Bad {
+        const char* path;
+        int status;
+        const char* error;
+    } const bad[] = {
+        {"/api/channels/2/snapshot.jpg", 404, "no channel 2"},
+        {"/api/channels/0/snapshot.jpg", 404, "no channel 0"},
+        {"/api/channels/1/snapshot.jpg?width=10", 400, "width must be a number from 64 to 2688"},
+        {"/api/channels/1/snapshot.jpg?width=2690", 400, "width must be a number from 64 to 2688"},
+        {"/api/channels/1/snapshot.jpg?width=-5", 400, "width must be"},
+        {"/api/channels/1/snapshot.jpg?width=wide", 400, "not 'wide'"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.path);
+        Answer answer = served.get(b.path);
+        EXPECT_EQ(b.status, answer.status) << answer.text;
+        EXPECT_NE(std::string::npos, answer.text.find(b.error)) << answer.text;
+    }
 }
 
 // One client that sends request after request without a pause is turned
