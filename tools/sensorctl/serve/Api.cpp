@@ -10,6 +10,7 @@
 
 #include "commands/Commands.h"
 #include "device/Languages.h"
+#include "device/Pictures.h"
 #include "commands/Watch.h"
 #include "sensorcontroller/platform/KTDeviceTime.h"
 #include "sensorcontroller/sim/SensorDllSim.h"
@@ -200,13 +201,17 @@ json Api::device()
     Session& session = m_device.session();
     Device& device = session.device();
     json channels = json::array();
-    for (const ChannelInfo& info : device.channels())
+    for (const ChannelInfo& info : device.channels()) {
+        const sensorpicture::Format picture = pictureFormat(info);
         channels.push_back({{"number", info.number},
+                            {"width", picture.width},
+                            {"height", picture.height},
                             {"schemes", info.schemeCount},
                             {"factory_scheme", info.schemeCount},
                             {"module_id", info.module.getModuleId()},
                             {"parameters", info.module.getParameters()},
                             {"detail", info.module.getDetail()}});
+    }
     json languages = json::array();
     for (const Language& language : listLanguages(device.folder()))
         languages.push_back({{"id", language.id}, {"name", language.name}, {"code", language.code}});

@@ -17,7 +17,7 @@ const httplib::Headers kDefaultHeaders = {
     {"Referrer-Policy", "no-referrer"},
     {"Cache-Control", "no-store"},
     {"Content-Security-Policy",
-     "default-src 'self'; img-src 'self' data:; object-src 'none'; base-uri 'none'; form-action 'none'; "
+     "default-src 'self'; img-src 'self' data: blob:; object-src 'none'; base-uri 'none'; form-action 'none'; "
      "frame-ancestors 'none'"},
 };
 

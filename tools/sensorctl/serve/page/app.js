@@ -3,150 +3,10 @@
 // stream (GET /api/events). Every change goes to the device at once; Save
 // writes the current scheme to flash. The page never shows a value the
 // processor did not take: each answer carries the values the device holds.
-'use strict';
-
-// The page's own texts, in English; a language's common text replaces them.
-const TEXTS = {
-  title: 'Image settings',
-  skip: 'Skip to the settings',
-  channel: 'Channel',
-  language: 'Language',
-  loading: 'Loading the settings…',
-  scheme: 'Scheme',
-  scheme_n: 'Scheme {n}',
-  scheme_day: 'Scheme {n} · day',
-  scheme_night: 'Scheme {n} · night',
-  factory_set: 'Factory set',
-  mode_normal: 'chosen by hand',
-  mode_schedule: 'by schedule',
-  'mode_day/night': 'by day and night',
-  mode_off: 'automatic switching off',
-  day: 'Day',
-  night: 'Night',
-  unknown: 'Unknown',
-  switches: '{n} automatic switches in the last hour',
-  switches_one: '1 automatic switch in the last hour',
-  live: 'Live',
-  connecting: 'Connecting',
-  offline: 'Offline: reconnecting…',
-  automatic: 'Automatic switching',
-  save: 'Save',
-  saved: 'Scheme {n} saved.',
-  revert: 'Revert',
-  revert_title: 'Revert to the saved settings?',
-  revert_text: 'Every change to scheme {n} since it was last saved is undone.',
-  factory_reset: 'Factory reset',
-  reset_title: 'Reset to factory settings?',
-  reset_text: 'Every saved scheme of this channel is deleted and made again from the factory settings. This cannot be undone.',
-  reset_done: 'The channel is back to its factory settings.',
-  reverted: 'Back to the saved settings of scheme {n}.',
-  cancel: 'Cancel',
-  unsaved: 'Unsaved changes',
-  refused: 'Refused: {error}',
-  corrected: 'The processor took {value}.',
-  not_offered: 'Not offered on this channel; it stays {value}.',
-  failed: 'Not done: {error}',
-  changed_elsewhere: 'Changed on another page.',
-  simulator: 'Simulated processor',
-  simulator_hint: 'Lower the light to watch the camera switch to night; set the clock to watch the schedule.',
-  light: 'Light level',
-  clock: 'Clock',
-  real_time: 'Real time',
-  press: 'Press',
-  on: 'On',
-  off: 'Off',
-  token_title: 'This camera needs its access token',
-  token_prompt: 'Access token',
-  sign_in: 'Sign in',
-  value_of: '{label}, value',
-  decided_by: 'Only scheme {n}\'s scheme mode switches schemes; this is its value. To change it, turn Automatic switching off and choose scheme {n}.',
-};
-
-const state = {
-  clientId: Math.random().toString(36).slice(2) + Date.now().toString(36),
-  token: sessionStorage.getItem('token') || '',
-  device: null,
-  channel: 0,
-  style: null,
-  status: null,
-  tab: null,
-  language: { page: {}, common: {} },
-  controls: new Map(),   // key -> {setting, row, set(value), value}
-  values: new Map(),     // key -> the value the device holds
-  decided: new Set(),    // keys another scheme decides: shown here, not changed
-  dirty: false,
-  lastEvent: '',
-};
-
-// --- Texts -------------------------------------------------------------------
-
-function t(key, values = {}) {
-  let text = state.language.common[key] || TEXTS[key] || key;
-  for (const [name, value] of Object.entries(values)) text = text.split('{' + name + '}').join(String(value));
-  return text;
-}
-
-// A label of the style in the chosen language (the style's own is English).
-function tr(label) {
-  return (label && state.language.page[label]) || label || '';
-}
-
-function applyStaticTexts() {
-  for (const element of document.querySelectorAll('[data-text]')) element.textContent = t(element.dataset.text);
-  document.title = t('title') + (state.device ? ' – ' + state.device.profile : '');
-}
-
-// --- Talking to the device -------------------------------------------------
-
-class ApiError extends Error {
-  constructor(status, body) {
-    super(body && body.error ? body.error : 'HTTP ' + status);
-    this.status = status;
-    this.body = body || {};
-  }
-}
-
-async function api(method, path, body) {
-  const headers = { 'X-Client-Id': state.clientId };
-  if (state.token) headers.Authorization = 'Bearer ' + state.token;
-  const init = { method, headers };
-  if (body !== undefined) {
-    headers['Content-Type'] = 'application/json';
-    init.body = JSON.stringify(body);
-  }
-  const url = state.channel ? path + (path.includes('?') ? '&' : '?') + 'channel=' + state.channel : path;
-  const response = await fetch(url, init);
-  let data = null;
-  try {
-    data = await response.json();
-  } catch (e) {
-    data = null;
-  }
-  if (response.status === 401) {
-    await askForToken();
-    return api(method, path, body);
-  }
-  if (!response.ok) throw new ApiError(response.status, data);
-  return data;
-}
-
-let loginWaiters = null;
-function askForToken() {
-  if (!loginWaiters) {
-    loginWaiters = [];
-    const dialog = document.getElementById('login');
-    dialog.showModal();
-    dialog.addEventListener('close', function done() {
-      dialog.removeEventListener('close', done);
-      state.token = document.getElementById('login-token').value.trim();
-      sessionStorage.setItem('token', state.token);
-      const waiting = loginWaiters;
-      loginWaiters = null;
-      waiting.forEach((resolve) => resolve());
-    });
-  }
-  return new Promise((resolve) => loginWaiters.push(resolve));
-}
+import { state } from './state.js';
+import { t, tr, applyStaticTexts } from './texts.js';
+import { api, askForToken } from './api.js';
+import { previewSoon, startPreview } from './preview.js';
 
 // --- Messages ----------------------------------------------------------------
 
@@ -534,6 +394,7 @@ async function sendPending(control) {
     takeValuesAfter(control, values);
   } finally {
     control.inFlight = false;
+    previewSoon();
     if (control.pending) sendPending(control);
   }
 }
@@ -618,6 +479,7 @@ function setConnection(kind) {
 }
 
 function onEvent(type, data) {
+  previewSoon();
   if (type === 'sim') {
     if (state.status) state.status.simulator = data;
     renderSimulator(data);
@@ -739,6 +601,13 @@ async function chooseLanguage(id) {
   setConnection(document.getElementById('connection').dataset.state);
 }
 
+// The picture's box keeps the channel's aspect ratio before the first one arrives.
+function fitPreview() {
+  const channel = state.device.channels.find((c) => c.number === state.channel);
+  if (channel && channel.width && channel.height)
+    document.getElementById('preview').style.setProperty('--preview-aspect', channel.width + ' / ' + channel.height);
+}
+
 async function start() {
   applyStaticTexts();
   state.device = await api('GET', '/api/device');
@@ -748,9 +617,12 @@ async function start() {
   const channels = document.getElementById('channel');
   for (const channel of device.channels) channels.append(new Option(t('channel') + ' ' + channel.number, channel.number));
   state.channel = device.channels[0].number;
+  fitPreview();
   document.getElementById('channel-picker').hidden = device.channels.length < 2;
   channels.addEventListener('change', async () => {
     state.channel = Number(channels.value);
+    fitPreview();
+    previewSoon();
     await reloadChannel();
   });
 
@@ -791,6 +663,7 @@ async function start() {
   document.getElementById('automatic').addEventListener('change', (e) => setAutomatic(e.target.checked));
 
   listen();
+  startPreview();
   await reloadChannel();
 }
 

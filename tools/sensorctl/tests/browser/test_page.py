@@ -158,6 +158,23 @@ return [...document.querySelectorAll('#panel .setting')].map(row => {
 """
 
 
+# The mean luma of the preview picture above its overlay band, read from its
+# pixels (null before the first picture is on screen).
+PREVIEW_LUMA = """
+const image = document.getElementById('preview-image');
+if (!image.complete || !image.naturalWidth) return null;
+const canvas = document.createElement('canvas');
+canvas.width = image.naturalWidth;
+canvas.height = Math.floor(image.naturalHeight * 0.9);
+const context = canvas.getContext('2d');
+context.drawImage(image, 0, 0);
+const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+let sum = 0;
+for (let i = 0; i < data.length; i += 4) sum += 0.299 * data[i] + 0.587 * data[i + 1] + 0.114 * data[i + 2];
+return sum / (data.length / 4);
+"""
+
+
 class PageTest(unittest.TestCase):
     def setUp(self):
         self.servers = []
@@ -291,6 +308,20 @@ class PageTest(unittest.TestCase):
         self.assertEqual((34, 55), (sets[-1]["command"], sets[-1]["value"]))
         self.assertEqual("55", browser.find_element(By.CSS_SELECTOR, "[data-key='34'] input.number").get_attribute("value"))
         self.wait(browser, lambda b: b.find_element(By.ID, "dirty").is_displayed(), "the change shown as not saved")
+
+    def test_preview_answers_a_slider(self):
+        server = self.serve()
+        browser = self.open(server)
+        self.tab(browser, "image")
+        luma = lambda: browser.execute_script(PREVIEW_LUMA)
+        self.wait(browser, lambda b: luma() is not None, "the first picture")
+        before = luma()
+        self.control(browser, 34).send_keys(Keys.END)  # brightness 100
+        self.wait_for(lambda: (luma() or 0) > before + 15,
+                      "the preview to brighten (mean luma %.1f, now %s)" % (before, luma()))
+        # Only what the page fetched itself: one picture at a time.
+        self.assertTrue(browser.execute_script(
+            "return performance.getEntriesByType('resource').filter(e => e.name.includes('snapshot.jpg')).length") > 1)
 
     def test_save_then_reload_shows_the_saved_value_and_revert_returns_to_it(self):
         server = self.serve()
