@@ -46,7 +46,8 @@ void writeStreaming(XmlWriter& p_out, const char* p_szName, bool p_bAttributes)
 
 void writeMediaServiceCapabilities(const Exchange& p_exchange, XmlWriter& p_out)
 {
-    p_out.start("trt:Capabilities").attribute("SnapshotUri", "false").attribute("Rotation", "false");
+    const bool snapshots = !p_exchange.device.setup.snapshotPath.empty();
+    p_out.start("trt:Capabilities").attribute("SnapshotUri", snapshots ? "true" : "false").attribute("Rotation", "false");
     p_out.start("trt:ProfileCapabilities")
         .attribute("MaximumNumberOfProfiles", std::to_string(p_exchange.device.channels.size()))
         .end();

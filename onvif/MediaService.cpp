@@ -2,7 +2,8 @@
 // channel, so that a client finds the video source tokens the Imaging
 // service takes. The stream belongs to the camera's encoder, which this
 // library does not drive: the profile describes the channel's main stream
-// from its module parameters, and no stream address is handed out.
+// from its module parameters, and no stream address is handed out. A
+// snapshot address is, when the host serves snapshots (snapshotPath).
 #include "Services.h"
 
 namespace sensoronvif {
@@ -23,6 +24,29 @@ void writeResolution(XmlWriter& p_out, const char* p_szName, const OnvifChannel&
 }
 
 }  // namespace
+
+bool getSnapshotUri(Exchange& p_exchange)
+{
+    const std::string& path = p_exchange.device.setup.snapshotPath;
+    if (path.empty())
+        return p_exchange.fail(receiverFault("ter:ActionNotSupported", nullptr, "this device serves no snapshots"));
+    const TiXmlElement* token = childNamed(p_exchange.request, "ProfileToken");
+    if (!token)
+        return p_exchange.fail(senderFault("ter:InvalidArgs", nullptr, "ProfileToken is missing"));
+    const std::string name = textOf(*token);
+    for (const auto& source : p_exchange.device.channels) {
+        const std::string profile = numbered("Profile_", source->number());
+        if (profile != name)
+            continue;
+        XmlWriter& out = p_exchange.body;
+        out.start("trt:GetSnapshotUriResponse").start("trt:MediaUri");
+        out.leaf("tt:Uri", p_exchange.base + path + "/" + profile + ".jpg");
+        out.leaf("tt:InvalidAfterConnect", "false").leaf("tt:InvalidAfterReboot", "false").leaf("tt:Timeout", "PT0S");
+        out.end().end();
+        return true;
+    }
+    return p_exchange.fail(senderFault("ter:InvalidArgVal", "ter:NoProfile", "no profile " + name.substr(0, 64)));
+}
 
 bool getProfiles(Exchange& p_exchange)
 {

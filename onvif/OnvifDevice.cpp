@@ -42,6 +42,7 @@ const OperationRow s_operations[] = {
     {OnvifDevice::kDeviceServicePath,  ns::kDevice,  "GetDeviceInformation",   false, false, getDeviceInformation},
     {OnvifDevice::kMediaServicePath,   ns::kMedia,   "GetProfiles",            false, false, getProfiles},
     {OnvifDevice::kMediaServicePath,   ns::kMedia,   "GetVideoSources",        false, false, getVideoSources},
+    {OnvifDevice::kMediaServicePath,   ns::kMedia,   "GetSnapshotUri",         false, false, getSnapshotUri},
     {OnvifDevice::kImagingServicePath, ns::kImaging, "GetServiceCapabilities", true,  false, getImagingServiceCapabilities},
     {OnvifDevice::kImagingServicePath, ns::kImaging, "GetImagingSettings",     false, true,  getImagingSettings},
     {OnvifDevice::kImagingServicePath, ns::kImaging, "SetImagingSettings",     false, true,  setImagingSettings},

@@ -54,6 +54,7 @@ bool getDeviceInformation(Exchange& p_exchange);
 // Media service
 bool getProfiles(Exchange& p_exchange);
 bool getVideoSources(Exchange& p_exchange);
+bool getSnapshotUri(Exchange& p_exchange);
 
 // Imaging service
 bool getImagingServiceCapabilities(Exchange& p_exchange);

@@ -58,6 +58,12 @@ struct OnvifSetup {
     /// host[:port] of the service addresses the device hands out, used when
     /// a request's Host is empty or not a plain host name or address.
     std::string defaultHost = "127.0.0.1";
+    /// Where the host serves each media profile's JPEG snapshot, with the
+    /// same users as the services: "/onvif/snapshot" hands out
+    /// "http://host:port/onvif/snapshot/Profile_1.jpg" for Profile_1. Empty:
+    /// the device has no snapshots, and GetSnapshotUri answers
+    /// ter:ActionNotSupported.
+    std::string snapshotPath;
     OnvifLimits limits;  ///< the bounds of a request
 };
 

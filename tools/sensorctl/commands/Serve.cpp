@@ -12,6 +12,7 @@
 #include "serve/HttpServer.h"
 #include "device/LiveDevice.h"
 #include "serve/OnvifMount.h"
+#include "serve/OnvifSnapshot.h"
 #include "serve/Snapshot.h"
 #include "serve/Page.h"
 
@@ -78,6 +79,7 @@ Result runServe(Session& session, const CommandArgs& args)
     LiveDevice live(session, events);
     Pictures pictures(session.device());  // outlives the server's threads, as the ONVIF mount
     std::unique_ptr<OnvifMount> onvif;  // outlives the server's threads
+    std::unique_ptr<OnvifSnapshots> onvifSnapshots;
     HttpServer server(address, token);
     // However this ends, the event streams end before the server waits for
     // its threads (they hold them).
@@ -95,6 +97,8 @@ Result runServe(Session& session, const CommandArgs& args)
     if (!args.onvifUsers.empty()) {
         onvif.reset(new OnvifMount(live, onvifUsers, hostOf(address, server.port())));
         onvif->registerRoutes(server);
+        onvifSnapshots.reset(new OnvifSnapshots(session.device(), pictures, onvifUsers));
+        onvifSnapshots->registerRoutes(server);
     }
     server.start();
     live.startWatching();

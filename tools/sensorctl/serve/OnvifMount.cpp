@@ -1,5 +1,7 @@
 #include "serve/OnvifMount.h"
 
+#include "serve/OnvifSnapshot.h"
+
 #include "sensorcontroller/platform/KTDeviceTime.h"
 
 namespace sensorctl {
@@ -45,6 +47,7 @@ OnvifMount::OnvifMount(LiveDevice& live, const sensoronvif::OnvifUsers& users, c
     setup.information.serialNumber = device.profile().name + "-" + device.machine().getHardwareCode();
     setup.users = users;
     setup.defaultHost = host;
+    setup.snapshotPath = kOnvifSnapshotPath;
     m_device.reset(new sensoronvif::OnvifDevice(setup));
 }
 
