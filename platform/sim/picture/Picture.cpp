@@ -35,7 +35,6 @@ const double kCast[3] = {1.22, 1.0, 0.74};
 const double kIrPower = 0.5, kWhitePower = 0.35;  // a lamp at 100 against the full light of day
 // The sensor: full well and read noise in sensor units (kUnity = white at gain 1).
 const double kShotScale = 0.5, kReadNoise = 2.5;
-const double kTriangleSigma = 104.0;  // of the pixel noise in -255..255
 const double kThermalNoise = 0.2 * kTempScale;
 const double kHaze = 0.035;  // the veil of the air in front of the scene, against the mean level
 const int kSettleFramesMax = 120;
@@ -169,6 +168,33 @@ uint32_t hash32(uint32_t x)
     return x;
 }
 
+// The sensor's noise: a table of values in -127..127 with a bell-shaped
+// spread, drawn once; a frame reads it from a place its number and the row
+// decide, so frames differ and a frame is the same every time it is drawn.
+enum : uint32_t { kNoiseSize = 1U << 20, kNoiseMask = kNoiseSize - 1 };
+struct NoiseTable {
+    int8_t values[kNoiseSize];
+    double sigma;
+};
+
+const NoiseTable& noise()
+{
+    static const NoiseTable* s_pTable = [] {
+        NoiseTable* t = new NoiseTable;
+        double sum = 0;
+        for (uint32_t i = 0; i < kNoiseSize; ++i) {
+            uint32_t h = hash32(i * 0x9E3779B1U + 0x632BE5ABU);
+            int v = (static_cast<int>(h & 255) + static_cast<int>((h >> 8) & 255) + static_cast<int>((h >> 16) & 255) +
+                     static_cast<int>(h >> 24) - 510) / 4;
+            t->values[i] = static_cast<int8_t>(std::min(std::max(v, -127), 127));
+            sum += static_cast<double>(v) * v;
+        }
+        t->sigma = sqrt(sum / kNoiseSize);
+        return t;
+    }();
+    return *s_pTable;
+}
+
 // A box blur of radius r over C interleaved channels, in place.
 void boxBlur(std::vector<uint16_t>& buf, int w, int h, int C, int r, std::vector<uint32_t>& sums)
 {
@@ -215,30 +241,32 @@ void boxBlur(std::vector<uint16_t>& buf, int w, int h, int C, int r, std::vector
 
 // Unsharp mask over a 3 x 3 box: out = blur + (pixel - blur) * amount / 256.
 // Below 256 it softens (noise reduction, low sharpness), above it sharpens.
-void sharpen(std::vector<uint8_t>& buf, int w, int h, int C, int amount, std::vector<uint8_t>& copy)
+// The edges repeat their outermost pixels.
+__attribute__((noinline)) void sharpen(std::vector<uint8_t>& buf, int w, int h, int C, int amount, std::vector<uint8_t>& copy)
 {
     if (256 == amount || w < 3 || h < 3)
         return;
     copy = buf;
     const size_t stride = static_cast<size_t>(w) * C;
-    std::vector<uint16_t> col(stride);
+    std::vector<uint16_t> col(stride + 2 * static_cast<size_t>(C));
     for (int y = 0; y < h; ++y) {
-        const uint8_t* r0 = &copy[static_cast<size_t>(std::max(y - 1, 0)) * stride];
-        const uint8_t* r1 = &copy[static_cast<size_t>(y) * stride];
-        const uint8_t* r2 = &copy[static_cast<size_t>(std::min(y + 1, h - 1)) * stride];
+        const uint8_t* __restrict r0 = &copy[static_cast<size_t>(std::max(y - 1, 0)) * stride];
+        const uint8_t* __restrict r1 = &copy[static_cast<size_t>(y) * stride];
+        const uint8_t* __restrict r2 = &copy[static_cast<size_t>(std::min(y + 1, h - 1)) * stride];
+        // Column sums with one pixel repeated at each end.
+        uint16_t* __restrict cs = col.data() + C;
         for (size_t k = 0; k < stride; ++k)
-            col[k] = static_cast<uint16_t>(r0[k] + r1[k] + r2[k]);
-        uint8_t* out = &buf[static_cast<size_t>(y) * stride];
-        for (int x = 0; x < w; ++x) {
-            size_t left = static_cast<size_t>(std::max(x - 1, 0)) * C;
-            size_t right = static_cast<size_t>(std::min(x + 1, w - 1)) * C;
-            size_t here = static_cast<size_t>(x) * C;
-            for (int c = 0; c < C; ++c) {
-                int sum = col[left + c] + col[here + c] + col[right + c];
-                int blur = (sum * 7282) >> 16;  // / 9
-                int v = blur + (((r1[here + c] - blur) * amount) >> 8);
-                out[here + c] = static_cast<uint8_t>(std::min(std::max(v, 0), 255));
-            }
+            cs[k] = static_cast<uint16_t>(r0[k] + r1[k] + r2[k]);
+        for (int c = 0; c < C; ++c) {
+            cs[c - C] = cs[c];
+            cs[stride + static_cast<size_t>(c)] = cs[stride - static_cast<size_t>(C) + static_cast<size_t>(c)];
+        }
+        uint8_t* __restrict out = &buf[static_cast<size_t>(y) * stride];
+        for (size_t k = 0; k < stride; ++k) {
+            int sum = cs[k - static_cast<size_t>(C)] + cs[k] + cs[k + static_cast<size_t>(C)];
+            int blur = (sum * 7282) >> 16;  // / 9
+            int v = blur + (((r1[k] - blur) * amount) >> 8);
+            out[k] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
         }
     }
 }
@@ -531,40 +559,14 @@ struct Picture::Impl {
         const double ambient = ambientOf(s);
         buildGeometry(s, scene, false, lamps, exposure);
 
-        // The sensor: reflectance x light x exposure, clipped to 16 bits.
-        uint32_t ambQ[3];
-        for (int c = 0; c < 3; ++c)
-            ambQ[c] = static_cast<uint32_t>(std::min(ambient * kCast[c] * exposure * kUnity, 65536.0));
-        linear.resize(n * 3);
-        const uint16_t* src = scene.pixels.data();
-        for (int y = 0; y < h; ++y) {
-            const uint32_t b = mapB[static_cast<size_t>(y)];
-            const uint32_t l0 = lampB[0][static_cast<size_t>(y)], l1 = lampB[1][static_cast<size_t>(y)],
-                           l2 = lampB[2][static_cast<size_t>(y)];
-            uint16_t* dst = &linear[static_cast<size_t>(y) * w * 3];
-            for (int x = 0; x < w; ++x) {
-                const uint16_t* p = src + (static_cast<size_t>(mapA[static_cast<size_t>(x)]) + b) * 3;
-                uint32_t lamp = (l0 * lampA[0][static_cast<size_t>(x)] + l1 * lampA[1][static_cast<size_t>(x)] +
-                                 l2 * lampA[2][static_cast<size_t>(x)]) >> 8;
-                for (int c = 0; c < 3; ++c) {
-                    uint32_t light = std::min<uint32_t>(ambQ[c] + lamp, 65536U);
-                    uint32_t v = (p[c] * light) >> 12;
-                    dst[x * 3 + c] = static_cast<uint16_t>(std::min<uint32_t>(v, 65535U));
-                }
-            }
-        }
-
-        // The lens out of focus.
-        int radius = static_cast<int>(fabs(focus - focusTarget(s, false)) * w / (1920.0 * 25.0));
-        boxBlur(linear, w, h, 3, std::min(radius, w / 24), sums);
-
         // Noise grows with gain and the signal; temporal noise reduction averages it down.
         const double nr3 = s.nr3d ? 1.0 / (1.0 + (0 == s.nr3dMode ? s.nr3dAuto : s.nr3dManual) / 25.0) : 1.0;
         noiseAmp.resize(4096);
         for (int i = 0; i < 4096; ++i) {
             double v = i * 16.0 + 8;
             double sigma = sqrt(e.gain * v * kShotScale + e.gain * e.gain * kReadNoise * kReadNoise) * nr3;
-            noiseAmp[static_cast<size_t>(i)] = static_cast<uint16_t>(std::min(sigma * 256.0 / kTriangleSigma, 65535.0));
+            noiseAmp[static_cast<size_t>(i)] =
+                static_cast<uint16_t>(std::min(sigma * 128.0 / noise().sigma, 65535.0));
         }
 
         // White balance: automatic takes out the light's cast (lamps are white).
@@ -593,6 +595,48 @@ struct Picture::Impl {
         const uint32_t wb[3] = {static_cast<uint32_t>(std::min(gainR, 8.0) * 256), 256,
                                 static_cast<uint32_t>(std::min(gainB, 8.0) * 256)};
 
+        // The sensor: reflectance x light x exposure, clipped to 16 bits, with
+        // white balance's gains taken into the light (a channel's gain is
+        // one multiplication wherever it is done).
+        uint32_t ambQ[3];
+        for (int c = 0; c < 3; ++c)
+            ambQ[c] = static_cast<uint32_t>(std::min(ambient * kCast[c] * exposure * kUnity * wb[c] / 256.0, 262143.0));
+        const uint16_t* src = scene.pixels.data();
+        const uint32_t clip = 0 != s.wdrMode ? 65535U : static_cast<uint32_t>(kUnity - 1);
+        const uint32_t* const mapAp = mapA.data();
+        const uint32_t* const mapBp = mapB.data();
+        const uint32_t* const lampAp[3] = {lampA[0].data(), lampA[1].data(), lampA[2].data()};
+        const uint32_t* const lampBp[3] = {lampB[0].data(), lampB[1].data(), lampB[2].data()};
+        auto sampleRow = [=](int y, uint16_t* dst) {
+            const int w_ = w;
+            const uint32_t q0 = ambQ[0], q1 = ambQ[1], q2 = ambQ[2], clip_ = clip;
+            const uint32_t wb0 = wb[0], wb2 = wb[2];
+            const uint16_t* const scene_ = src;
+            const uint32_t b = mapBp[y];
+            const uint32_t l0 = lampBp[0][y], l1 = lampBp[1][y], l2 = lampBp[2][y];
+            const uint32_t* const a0 = lampAp[0];
+            const uint32_t* const a1 = lampAp[1];
+            const uint32_t* const a2 = lampAp[2];
+            const uint32_t* const ma = mapAp;
+            auto put = [clip_](uint16_t* d, uint64_t v) { *d = static_cast<uint16_t>(v < clip_ ? v : clip_); };
+            if (0 == (l0 | l1 | l2)) {  // no lamp lit: the light is the same everywhere
+                for (int x = 0; x < w_; ++x) {
+                    const uint16_t* p = scene_ + (static_cast<size_t>(ma[x]) + b) * 3;
+                    put(dst + x * 3, (static_cast<uint64_t>(p[0]) * q0) >> 12);
+                    put(dst + x * 3 + 1, (static_cast<uint64_t>(p[1]) * q1) >> 12);
+                    put(dst + x * 3 + 2, (static_cast<uint64_t>(p[2]) * q2) >> 12);
+                }
+                return;
+            }
+            for (int x = 0; x < w_; ++x) {
+                const uint16_t* p = scene_ + (static_cast<size_t>(ma[x]) + b) * 3;
+                uint32_t lamp = (l0 * a0[x] + l1 * a1[x] + l2 * a2[x]) >> 8;
+                put(dst + x * 3, (static_cast<uint64_t>(p[0]) * std::min<uint32_t>(q0 + ((lamp * wb0) >> 8), 262143U)) >> 12);
+                put(dst + x * 3 + 1, (static_cast<uint64_t>(p[1]) * std::min<uint32_t>(q1 + lamp, 262143U)) >> 12);
+                put(dst + x * 3 + 2, (static_cast<uint64_t>(p[2]) * std::min<uint32_t>(q2 + ((lamp * wb2) >> 8), 262143U)) >> 12);
+            }
+        };
+
         // Tone: gamma, wide dynamic range, highlights, the veil of haze and defog.
         double level = ambient * scene.meanY[kAreaFull] * exposure * kUnity;
         ToneKey key;
@@ -609,37 +653,74 @@ struct Picture::Impl {
             buildTone(key, tone);
             toneKey = key;
         }
-        const uint32_t white = key.wdr ? 65535U : static_cast<uint32_t>(kUnity - 1);
+        const int white = key.wdr ? 65535 : kUnity - 1;
         const int sat = std::min(std::max(s.saturation, 0), 100) * 512 / 100;  // 50: as the sensor sees it
         const bool mono = 0 != s.night;
         const uint32_t seed = hash32(static_cast<uint32_t>(number) * 0x9E3779B1U ^ static_cast<uint32_t>(channel + 1));
+        const uint8_t* toneLut = tone.data();
+        const uint16_t* amp = noiseAmp.data();
+        const int8_t* noiseTable = noise().values;
+
+        // The processing of one row: noise, white balance, tone, colour.
+        auto processRow = [=](int y, const uint16_t* lin, uint8_t* o) {
+            // Everything in locals: the byte stores below may alias anything
+            // else, and would make the compiler read a captured value again
+            // for every pixel.
+            const uint32_t offset = hash32(static_cast<uint32_t>(y) * 0x85EBCA6BU ^ seed);
+            const int w_ = w, white_ = white, veil_ = veil, sat_ = sat;
+            const uint8_t* const lut = toneLut;
+            const uint16_t* const amps = amp;
+            const int8_t* const table = noiseTable;
+            if (mono) {
+                for (int x = 0; x < w_; ++x) {
+                    const uint16_t* p = lin + x * 3;
+                    int yv = (54 * p[0] + 183 * p[1] + 19 * p[2]) >> 8;
+                    int n0 = table[(offset + static_cast<uint32_t>(x)) & kNoiseMask];
+                    int v = yv + ((n0 * amps[yv >> 4]) >> 7) + veil_;
+                    o[x * 3] = o[x * 3 + 1] = o[x * 3 + 2] = lut[std::min(std::max(v, 0), white_)];
+                }
+                return;
+            }
+            for (int x = 0; x < w_; ++x) {
+                const uint16_t* p = lin + x * 3;
+                const uint32_t at = (offset + static_cast<uint32_t>(x) * 3) & (kNoiseMask - 3);
+                const int a = amps[p[1] >> 4];  // the noise's size follows the green, the most of the signal
+                int t[3];
+                for (int c = 0; c < 3; ++c) {
+                    int v = p[c] + ((table[at + static_cast<uint32_t>(c)] * a) >> 7);
+                    v = std::min(std::max(v, 0), white_) + veil_;
+                    t[c] = lut[std::min(v, 65535)];
+                }
+                if (256 == sat_) {  // saturation 50: the colours as the sensor sees them
+                    o[x * 3] = static_cast<uint8_t>(t[0]);
+                    o[x * 3 + 1] = static_cast<uint8_t>(t[1]);
+                    o[x * 3 + 2] = static_cast<uint8_t>(t[2]);
+                    continue;
+                }
+                int yv = (54 * t[0] + 183 * t[1] + 19 * t[2]) >> 8;
+                for (int c = 0; c < 3; ++c) {
+                    int v = yv + (((t[c] - yv) * sat_) >> 8);
+                    o[x * 3 + c] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+                }
+            }
+        };
 
         plane.resize(n * 3);
-        for (size_t i = 0; i < n; ++i) {
-            const uint16_t* p = &linear[i * 3];
-            uint32_t hsh = hash32(static_cast<uint32_t>(i) * 0x9E3779B1U + seed);
-            int noise[3] = {static_cast<int>(hsh & 255) + static_cast<int>((hsh >> 8) & 255) - 255,
-                            static_cast<int>((hsh >> 16) & 255) + static_cast<int>(hsh >> 24) - 255,
-                            static_cast<int>((hsh >> 4) & 255) + static_cast<int>((hsh >> 20) & 255) - 255};
-            uint8_t* o = &plane[i * 3];
-            if (mono) {
-                int yv = (54 * p[0] + 183 * p[1] + 19 * p[2]) >> 8;
-                int v = yv + ((noise[0] * noiseAmp[static_cast<size_t>(yv >> 4)]) >> 8) + veil;
-                uint32_t u = static_cast<uint32_t>(std::min(std::max(v, 0), 65535));
-                o[0] = o[1] = o[2] = tone[std::min(u, white)];
-                continue;
-            }
-            int t[3];
-            for (int c = 0; c < 3; ++c) {
-                int v = p[c] + ((noise[c] * noiseAmp[static_cast<size_t>(p[c] >> 4)]) >> 8);
-                uint32_t u = std::min(static_cast<uint32_t>(std::max(v, 0)), white);
-                u = std::min((u * wb[c]) >> 8, white) + static_cast<uint32_t>(veil);
-                t[c] = tone[std::min(u, 65535U)];
-            }
-            int yv = (54 * t[0] + 183 * t[1] + 19 * t[2]) >> 8;
-            for (int c = 0; c < 3; ++c) {
-                int v = yv + (((t[c] - yv) * sat) >> 8);
-                o[c] = static_cast<uint8_t>(std::min(std::max(v, 0), 255));
+        // The lens out of focus needs the whole frame; in focus, one row at a time.
+        int radius = static_cast<int>(fabs(focus - focusTarget(s, false)) * w / (1920.0 * 25.0));
+        radius = std::min(radius, w / 24);
+        if (radius > 0) {
+            linear.resize(n * 3);
+            for (int y = 0; y < h; ++y)
+                sampleRow(y, &linear[static_cast<size_t>(y) * w * 3]);
+            boxBlur(linear, w, h, 3, radius, sums);
+            for (int y = 0; y < h; ++y)
+                processRow(y, &linear[static_cast<size_t>(y) * w * 3], &plane[static_cast<size_t>(y) * w * 3]);
+        } else {
+            linear.resize(static_cast<size_t>(w) * 3);
+            for (int y = 0; y < h; ++y) {
+                sampleRow(y, linear.data());
+                processRow(y, linear.data(), &plane[static_cast<size_t>(y) * w * 3]);
             }
         }
 
@@ -693,14 +774,18 @@ struct Picture::Impl {
             }
             agcKey = key;
         }
-        const int amp = static_cast<int>(kThermalNoise * 256 / kTriangleSigma);
+        const int amp = static_cast<int>(kThermalNoise * 128 / noise().sigma);
         const uint32_t seed = hash32(static_cast<uint32_t>(number) * 0x9E3779B1U ^ static_cast<uint32_t>(channel + 1));
+        const int8_t* noiseTable = noise().values;
         plane.resize(n);
-        for (size_t i = 0; i < n; ++i) {
-            uint32_t hsh = hash32(static_cast<uint32_t>(i) * 0x9E3779B1U + seed);
-            int noise = static_cast<int>(hsh & 255) + static_cast<int>((hsh >> 8) & 255) - 255;
-            int v = linear[i] + ((noise * amp) >> 8);
-            plane[i] = agc[static_cast<size_t>(std::min(std::max(v, 0), 65535))];
+        for (int y = 0; y < h; ++y) {
+            const uint32_t offset = hash32(static_cast<uint32_t>(y) * 0x85EBCA6BU ^ seed);
+            const uint16_t* in = &linear[static_cast<size_t>(y) * w];
+            uint8_t* o = &plane[static_cast<size_t>(y) * w];
+            for (int x = 0; x < w; ++x) {
+                int v = in[x] + ((noiseTable[(offset + static_cast<uint32_t>(x)) & kNoiseMask] * amp) >> 7);
+                o[x] = agc[static_cast<size_t>(std::min(std::max(v, 0), 65535))];
+            }
         }
         double amount = 0.3 + 1.4 * std::min(std::max(s.sharpness, 0), 100) / 100.0;
         if (s.detail)

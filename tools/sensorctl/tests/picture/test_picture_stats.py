@@ -67,25 +67,17 @@ def chroma(img):
 
 
 def mark_side(img):
-    """Horizontal centre of the mark (0 left, 1 right): the red pixels of a
-    visible picture, the hottest of a thermal one, in the top rows."""
+    """Horizontal centre of the mark (0 left, 1 right): its red pixels in a
+    visible picture, else (thermal) its hottest, in the top rows."""
     part = crop(img, (0, MARK_ROWS[0], 1, MARK_ROWS[1]))
     w, h = part.size
     px = part.load()
-    lum = part.convert("L")
-    lp = lum.load()
-    top = max(lp[x, y] for x in range(w) for y in range(h))
-    total = count = 0
-    for y in range(h):
-        for x in range(w):
-            r, g, b = px[x, y]
-            red = r - max(g, b) > 60
-            hot = r == g == b or abs(r - g) < 8 and abs(g - b) < 8
-            if red or (hot and lp[x, y] >= top - 12 and top > 150 and not any(
-                    px[xx, y][0] - max(px[xx, y][1], px[xx, y][2]) > 60 for xx in (x,))):
-                total += x
-                count += 1
-    return total / max(count, 1) / w
+    red = [x for y in range(h) for x in range(w) if px[x, y][0] - max(px[x, y][1], px[x, y][2]) > 60]
+    if len(red) < 50:
+        lp = part.convert("L").load()
+        top = max(lp[x, y] for x in range(w) for y in range(h))
+        red = [x for y in range(h) for x in range(w) if lp[x, y] >= top - 12]
+    return sum(red) / max(len(red), 1) / w
 
 
 def star_detail(img):
