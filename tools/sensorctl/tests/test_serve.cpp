@@ -418,6 +418,23 @@ TEST(ServeSnapshot, JpegOfTheChannelAnswersItsSettings)
     httplib::Response grey = snapshot("?width=320");
     EXPECT_NE(grey.body, small.body) << "the change shows in the next snapshot";
 
+    // While a factory reset goes through the settings (one of them slowed
+    // down), the last whole frame at a width, or 503 where there is none.
+    EXPECT_EQ(200, served.put("/api/settings", {{"brightness", 61}}).status);
+    httplib::Response last = snapshot("?width=320");
+    ASSERT_EQ(200, last.status);
+    ASSERT_EQ(200, served.post("/api/sim/fault", {{"setting", "brightness"}, {"delay_ms", 1500}}).status);
+    std::thread reset([&] { served.post("/api/reset", {{"confirm", true}}); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    httplib::Response during = snapshot("?width=320");
+    httplib::Response none = snapshot("?width=400");
+    reset.join();
+    EXPECT_EQ(200, during.status);
+    EXPECT_EQ(last.body, during.body) << "the last frame, not one of half the settings";
+    EXPECT_EQ(503, none.status) << none.body;
+    EXPECT_EQ("1", none.get_header_value("Retry-After"));
+    EXPECT_EQ(200, snapshot("?width=400").status) << "after the reset, pictures again";
+
     struct Bad {
         const char* path;
         int status;
