@@ -175,6 +175,16 @@ return sum / (data.length / 4);
 """
 
 
+# The page as the browser shows it when the tab is in the background: its
+# hidden state and the event that tells of a change.
+SET_HIDDEN = """
+const hidden = arguments[0];
+Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => hidden ? 'hidden' : 'visible' });
+document.dispatchEvent(new Event('visibilitychange'));
+"""
+
+
 class PageTest(unittest.TestCase):
     def setUp(self):
         self.servers = []
@@ -319,9 +329,17 @@ class PageTest(unittest.TestCase):
         self.control(browser, 34).send_keys(Keys.END)  # brightness 100
         self.wait_for(lambda: (luma() or 0) > before + 15,
                       "the preview to brighten (mean luma %.1f, now %s)" % (before, luma()))
-        # Only what the page fetched itself: one picture at a time.
-        self.assertTrue(browser.execute_script(
-            "return performance.getEntriesByType('resource').filter(e => e.name.includes('snapshot.jpg')).length") > 1)
+        # Hidden, the page fetches nothing (one request may still be under
+        # way); shown again, it goes on.
+        fetched = lambda: browser.execute_script(
+            "return performance.getEntriesByType('resource').filter(e => e.name.includes('snapshot.jpg')).length")
+        browser.execute_script(SET_HIDDEN, True)
+        time.sleep(0.5)
+        hidden_at = fetched()
+        time.sleep(1.5)
+        self.assertLessEqual(fetched() - hidden_at, 1, "pictures fetched while the page was hidden")
+        browser.execute_script(SET_HIDDEN, False)
+        self.wait_for(lambda: fetched() > hidden_at + 2, "pictures again once the page is shown")
 
     def test_save_then_reload_shows_the_saved_value_and_revert_returns_to_it(self):
         server = self.serve()
