@@ -51,6 +51,14 @@ int initSysConfKeeping(int p_nCameraID, const ModuleConfigure& p_objModuleConfig
 // mergeStyle, keeping the merged document in p_pMerged when given.
 int mergeStyleKeeping(ModuleConfig* moduleConfig, char** ui_style, char* ui_styleDiversity, MergedStyle* p_pMerged);
 
+// Names in the error log, one failed check each, every setting element of
+// the style that is read otherwise than it says: an id, value, min, max,
+// step or item index that is no whole number, min above max, a value
+// outside its range, a step not above 0, an id or item index given twice.
+// Changes nothing; the number of findings.
+struct SensorOperation;
+u32 checkStyleSettings(const SensorOperation& p_op, const TiXmlElement* p_pRoot);
+
 // getDnaStyle without the print: the document fitted in place. With a text
 // the document is parsed from it first; with null the document is the style
 // already parsed (empty when its text did not parse).

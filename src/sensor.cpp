@@ -15,6 +15,7 @@
 #include "SensorFile.h"
 #include "SensorPaths.h"
 #include "TableLookup.h"
+#include "XmlText.h"
 #include "diagnostics.h"
 #include "sensorcontroller/ISensorController.h"
 #include "sensorcontroller/platform/DeviceType.h"
@@ -274,6 +275,16 @@ void loadMergedStyle(const SensorOperation& p_op, int p_nCameraID, SysConfig* p_
                                          p_pMerged),
         "KTS_SUCCESS == mergeStyle(&p_stSysConf->moduleConfig, &p_stSysConf->szUIStyle, ui_styleDiversity)");
     free(ui_styleDiversity);
+
+    // A hand-edited style that reads otherwise than it says is named here,
+    // once per init, before the fitting takes its values.
+    if (p_pMerged) {
+        checkStyleSettings(p_op, p_pMerged->objDoc.RootElement());
+    } else if (p_stSysConf->szUIStyle) {
+        TiXmlDocument objStyle;
+        parseXmlText(objStyle, p_stSysConf->szUIStyle);
+        checkStyleSettings(p_op, objStyle.RootElement());
+    }
 }
 
 }  // namespace

@@ -38,8 +38,26 @@ struct Place {
     std::string tab, group, depends;
 };
 
+// "the setting "Brightness" (id="34")": an element with an id as a note names it.
+std::string named(const TiXmlElement& p_element)
+{
+    return "the setting \"" + textAttribute(p_element, "label") + "\" (id=\"" + textAttribute(p_element, "id") +
+           "\")";
+}
+
+// Why an element with an "id" is no setting.
+std::string whyNoSetting(const TiXmlElement& p_element)
+{
+    s32 nNumber = 0;
+    if (!numberAttribute(p_element, "id", nNumber) || nNumber < 0)
+        return "its id is no whole number of 0 or more";
+    if (!p_element.Attribute("value"))
+        return "it has no value";
+    return "its value \"" + textAttribute(p_element, "value") + "\" is no whole number";
+}
+
 void visit(const TiXmlElement& p_element, const Place& p_place, std::vector<StyleTab>& p_tabs,
-           std::vector<StyleSetting>& p_settings)
+           std::vector<StyleSetting>& p_settings, std::vector<std::string>& p_notes)
 {
     Place inner = p_place;
     s32 nKey = 0, nValue = 0;
@@ -59,19 +77,27 @@ void visit(const TiXmlElement& p_element, const Place& p_place, std::vector<Styl
         setting.hasMin = numberAttribute(p_element, "min", setting.min);
         setting.hasMax = numberAttribute(p_element, "max", setting.max);
         setting.hasStep = numberAttribute(p_element, "step", setting.step);
+        for (const StyleSetting& earlier : p_settings)
+            if (earlier.key == setting.key) {
+                p_notes.push_back(named(p_element) + " has the id of \"" + earlier.label +
+                                  "\": the page shows both, and a change of either is a change of both");
+                break;
+            }
         for (const TiXmlElement* item = p_element.FirstChildElement(); item; item = item->NextSiblingElement()) {
             s32 nIndex = 0;
             if (numberAttribute(*item, "index", nIndex))
                 setting.items.push_back({nIndex, textAttribute(*item, "label")});
         }
         p_settings.push_back(setting);
+    } else if (p_element.Attribute("id")) {
+        p_notes.push_back(named(p_element) + " is left off the page: " + whyNoSetting(p_element));
     } else if (p_element.Attribute("label") && !p_element.Attribute("index")) {
         inner.group = textAttribute(p_element, "label");  // a group of settings inside a tab
         if (p_element.Attribute("depends"))
             inner.depends = textAttribute(p_element, "depends");
     }
     for (const TiXmlElement* child = p_element.FirstChildElement(); child; child = child->NextSiblingElement())
-        visit(*child, inner, p_tabs, p_settings);
+        visit(*child, inner, p_tabs, p_settings, p_notes);
 }
 
 }  // namespace
@@ -89,11 +115,12 @@ bool FittedStyle::parse(const std::string& p_text)
 {
     m_tabs.clear();
     m_settings.clear();
+    m_notes.clear();
     TiXmlDocument document;
     document.Parse(p_text.c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (document.Error() || !document.RootElement())
         return false;
-    visit(*document.RootElement(), Place(), m_tabs, m_settings);
+    visit(*document.RootElement(), Place(), m_tabs, m_settings, m_notes);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // their ranges and items, and what counts as a number, on small styles
 // written for each rule.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,25 @@ TEST(FittedStyle, WhatIsNoSettingAndTextThatIsNoXml)
     EXPECT_TRUE(style.settings().empty());
     EXPECT_FALSE(style.parse(""));
     EXPECT_EQ(nullptr, style.find(34));
+}
+
+// Nothing with an id leaves the page unsaid: each element that is no
+// setting, and each key given to a second setting, is a note.
+TEST(FittedStyle, WhatThePageLosesIsNoted)
+{
+    FittedStyle style;
+    ASSERT_TRUE(style.parse(R"(<s><p id="34" label="A"/><p id="35" value="x" label="B"/><p id="-1" value="1" label="C"/>
+      <p id="36" value="1" label="D"/><p id="36" value="2" label="E"/><p value="3" label="no id"/></s>)"));
+    const std::vector<std::string> expected = {
+        "the setting \"A\" (id=\"34\") is left off the page: it has no value",
+        "the setting \"B\" (id=\"35\") is left off the page: its value \"x\" is no whole number",
+        "the setting \"C\" (id=\"-1\") is left off the page: its id is no whole number of 0 or more",
+        "the setting \"E\" (id=\"36\") has the id of \"D\": the page shows both, and a change of either is a "
+        "change of both",
+    };
+    EXPECT_EQ(expected, style.notes());
+    ASSERT_TRUE(style.parse("<s><p id=\"1\" value=\"1\"/></s>"));
+    EXPECT_TRUE(style.notes().empty());
 }
 
 }  // namespace

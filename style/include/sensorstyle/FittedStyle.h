@@ -68,10 +68,16 @@ public:
     const std::vector<StyleSetting>& settings() const { return m_settings; }
     // The first setting of the key in document order, or null.
     const StyleSetting* find(u32 p_nKey) const;
+    // What a hand-edited style loses here, one sentence each, so that no
+    // setting leaves the page unsaid: an element with an "id" that is no
+    // setting (its id or value no number, or no value), and a key given to
+    // a second setting.
+    const std::vector<std::string>& notes() const { return m_notes; }
 
 private:
     std::vector<StyleTab> m_tabs;
     std::vector<StyleSetting> m_settings;
+    std::vector<std::string> m_notes;
 };
 
 }  // namespace sensorstyle

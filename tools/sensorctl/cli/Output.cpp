@@ -87,7 +87,10 @@ void Output::print(const Result& result)
 {
     if (m_json) {
         if (result.status != kOk && !result.error.empty()) {
-            sensorctl::json error = {{"error", result.error}, {"status", result.status}};
+            // What a failing command found goes with its error (check style's findings).
+            sensorctl::json error = result.data.is_object() ? result.data : sensorctl::json::object();
+            error["error"] = result.error;
+            error["status"] = result.status;
             fputs((error.dump() + "\n").c_str(), m_out);
         } else if (result.status == kOk && !result.data.is_null()) {
             fputs((result.data.dump(2) + "\n").c_str(), m_out);

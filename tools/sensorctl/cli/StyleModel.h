@@ -32,6 +32,8 @@ public:
     const StyleSetting* find(u32 key) const { return m_style.find(key); }
     // A tab by its key or label, case-insensitively; null when none.
     const StyleTab* findTab(const std::string& name) const;
+    // What the page leaves out or shows twice, one sentence each.
+    const std::vector<std::string>& notes() const { return m_style.notes(); }
 
 private:
     sensorstyle::FittedStyle m_style;

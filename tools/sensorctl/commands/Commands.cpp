@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "commands/CheckStyle.h"
 #include "commands/Demo.h"
 #include "commands/Serve.h"
 #include "commands/Shell.h"
@@ -724,7 +725,9 @@ Result runShutter(Session& session, const CommandArgs& args)
 
 Result runCheck(Session& session, const CommandArgs& args)
 {
-    expectWords(args, 3, 3, "check A B C   (B = 2 reads register A; otherwise stores C in it)");
+    if (args.words.size() == 1 && args.words[0] == "style")
+        return runCheckStyle(session);
+    expectWords(args, 3, 3, "check A B C | check style   (B = 2 reads register A; otherwise stores C in it)");
     for (const std::string& word : args.words)
         parseInteger(word, "each number of the check");
     std::string text = "(" + args.words[0] + "," + args.words[1] + "," + args.words[2] + ")";
@@ -903,7 +906,8 @@ const std::vector<Command> kCommands = {
      Needs::Channel, false, false, noOptions, runLamp},
     {"shutter", "up|down|get|set INDEX", "the maximum shutter as a place in the processor's list", Needs::Channel,
      false, false, noOptions, runShutter},
-    {"check", "A B C", "the sensor check", Needs::Channel, false, false, noOptions, runCheck},
+    {"check", "A B C | style", "the sensor check; style: name each wrong element of the profile's style files",
+     Needs::Channel, false, false, noOptions, runCheck},
     {"version", "", "library, processor and parameter file versions", Needs::Channel, false, false, noOptions,
      runVersion},
     {"log", "", "the processor calls and video notifications of the session (--last: of the last command)",

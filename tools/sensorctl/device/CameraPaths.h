@@ -13,6 +13,7 @@ inline constexpr char kMachineInfo[] = "/mnt/mtd/code/factory_setting/machineinf
 inline constexpr char kParameterFolder[] = "/mnt/mtd/code/config_file";
 inline constexpr char kVersionStamp[] = "/mnt/mtd/code/config_file/ktsversion.cfg";
 inline constexpr char kLogFolder[] = "/mnt/mtd/log";
+inline constexpr char kErrorLog[] = "/mnt/mtd/log/SensorError.log";
 inline constexpr char kSignFolder[] = "/mnt/mtd/sign";
 inline constexpr char kSignFile[] = "/mnt/mtd/sign/Debug.sign";
 inline constexpr char kModuleFolder[] = "/hd1/moduleConfig";

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "device/CameraPaths.h"
+#include "device/ErrorLog.h"
 #include "cli/Output.h"
 #include "sensorcontroller/platform/MachineInfo.h"
 #include "sensorcontroller/platform/SensorRoot.h"
@@ -99,7 +100,10 @@ Channel::Channel(const ChannelInfo& info, CallLog& log)
 {
     m_controller->setChannelID(m_info.requested);
     m_controller->setVideoStreamModule(&m_video);
-    if (!m_controller->init(m_info.module))
+    ErrorLogMark beforeInit;
+    const bool started = m_controller->init(m_info.module);
+    m_styleFindings = beforeInit.styleFindings();
+    if (!started)
         throw LibraryError("channel " + std::to_string(m_info.number) + " did not start (init failed)");
     try {
         refreshStyle();
@@ -112,6 +116,14 @@ Channel::Channel(const ChannelInfo& info, CallLog& log)
 Channel::~Channel()
 {
     m_controller->uinit();
+}
+
+std::vector<std::string> Channel::styleFindings() const
+{
+    std::vector<std::string> findings = m_styleFindings;
+    for (const std::string& note : m_style.notes())
+        findings.push_back("page: " + note);
+    return findings;
 }
 
 void Channel::refreshStyle()

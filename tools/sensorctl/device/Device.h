@@ -68,6 +68,10 @@ public:
     const StyleModel& style() const { return m_style; }
     const Names& names() const { return m_names; }
     const std::string& styleText() const { return m_styleText; }
+    // What the library's style check named in the error log at this
+    // channel's init (each wrong setting element, what is wrong), then what
+    // the page leaves out ("page: ...").
+    std::vector<std::string> styleFindings() const;
     // Fetches the fitted style again (it follows the processor's ranges).
     void refreshStyle();
 
@@ -90,6 +94,7 @@ private:
     StyleModel m_style;
     Names m_names{m_style};
     std::string m_styleText;
+    std::vector<std::string> m_styleFindings;
 };
 
 class Device {

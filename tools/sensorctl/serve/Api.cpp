@@ -251,7 +251,10 @@ json Api::style(Channel& channel)
                 setting["decided_by"] = {{"scheme", 0}, {"value", channel.schemeMode()}};
         }
     data.erase("xml");
-    return {{"channel", channel.info().number}, {"scheme", scheme}, {"tabs", data["tabs"]}};
+    // A hand-edited style's faults, so that the page says what it shows
+    // otherwise than the files say, or leaves out.
+    return {{"channel", channel.info().number}, {"scheme", scheme}, {"tabs", data["tabs"]},
+            {"findings", channel.styleFindings()}};
 }
 
 json Api::setSettings(Channel& channel, const json& body, const std::string& origin)

@@ -351,6 +351,10 @@ async function loadStyle() {
     }
   renderTabs();
   renderPanel();
+  const findings = state.style.findings || [];
+  if (findings.length)
+    showMessage(`The style files have ${findings.length} fault${findings.length > 1 ? 's' : ''}` +
+                ` (sensorctl check style): ${findings.join('; ')}`, 'error');
 }
 
 // --- Changing a setting ----------------------------------------------------------
