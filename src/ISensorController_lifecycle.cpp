@@ -22,6 +22,20 @@ namespace {
 // The shell gets this long to delete the parameter files.
 const int SENSOR_DELETE_TIMEOUT_SEC = 30;
 
+// The first of the channel's scheme files that exists (p_bPresent false) or
+// is missing (true), or -1 when every file is as asked. The shell's command
+// reports nothing, so a reset looks at the files themselves.
+int firstSchemeFileNot(int p_nCameraID, u32 p_nSchemeSum, bool p_bPresent)
+{
+    char szFileName[SENSOR_FILE_NAME_SIZE] = {0};
+    for (u32 s = 0; s < p_nSchemeSum; ++s) {
+        schemeFileName(szFileName, p_nCameraID, static_cast<int>(s));
+        if (pathExists(szFileName) != p_bPresent)
+            return static_cast<int>(s);
+    }
+    return -1;
+}
+
 // An LPR device is type 8 whose module does not say whether it has infrared.
 const char* const LPR_INFRARED_MARKERS[] = {"(isInfrared=0)", "(isInfrared=1)"};
 
@@ -267,6 +281,13 @@ bool ISensorController::resetParameters()
     // files that the next start deletes and makes again, all of them.
     SENSOR_CHECK_BARE(KTS_SUCCESS == discardVersion());
     sy_system(SENSOR_DELETE_PARAM_FILES_COMMAND, SENSOR_DELETE_TIMEOUT_SEC);
+    // A file that is still there (a folder that cannot be written) would be
+    // read again by the init below: nothing would be reset.
+    const u32 nSchemeSum = m_stSysConf.nSchemeSum;
+    const int nKept = firstSchemeFileNot(m_nCameraID, nSchemeSum, false);
+    bool bReset = SENSOR_CHECK(-1 == nKept,
+                               "the parameter file of scheme %d could not be deleted: "
+                               SENSOR_DELETE_PARAM_FILES_COMMAND "\n", nKept);
 
     uinit();
 
@@ -290,8 +311,13 @@ bool ISensorController::resetParameters()
     }
 
     SENSOR_CHECK_BARE(init(objModuleConfigure));
+    // init makes every missing file from the factory set; one it could not
+    // make leaves that scheme's factory values unsaved.
+    const int nMissing = firstSchemeFileNot(m_nCameraID, nSchemeSum, true);
+    if (bReset)
+        bReset = SENSOR_CHECK(-1 == nMissing, "the parameter file of scheme %d could not be made again\n", nMissing);
 
     m_nCurScheme = 0;
     m_nFlags.fetch_and(~static_cast<u32>(resetting_flag));
-    return true;
+    return bReset;
 }

@@ -3,6 +3,11 @@
 
 #include <algorithm>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "ConsoleOutput.h"
 #include "HostHarness.h"
 #include "sensorcontroller/sim/SensorDllSim.h"
@@ -433,6 +438,42 @@ TEST(Lifecycle, ResetBeforeInitTouchesNothing)
     EXPECT_EQ("kept", h.root().read("/mnt/mtd/code/config_file/sensor0.cfg"));
     EXPECT_EQ(0, h.controller().getSensorStatus());
     EXPECT_FALSE(h.access().threadRunning());
+}
+
+// A reset whose files cannot be deleted (a parameter folder that cannot be
+// written) resets nothing, and says so. The reset runs in a child process:
+// as root the child becomes nobody, for whom the root-owned tree cannot be
+// written; otherwise the folder is made read-only.
+TEST(Lifecycle, ResetOnAParameterFolderThatCannotBeWrittenFails)
+{
+    HostHarness h(hostStart("box"));
+    ASSERT_TRUE(h.start());
+    ASSERT_EQ(0, h.controller().setParameter(KEY_BRIGHTNESS, 70, true));
+    ASSERT_EQ(0, h.controller().flush());
+    const std::string folder = h.root().path("/mnt/mtd/code/config_file");
+    const bool bRoot = geteuid() == 0;
+    // Readable by all, writable by its owner (root) alone, or by nobody.
+    chmod(h.root().dir().c_str(), 0755);
+    chmod(folder.c_str(), bRoot ? 0755 : 0555);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (bRoot && (0 != setgroups(0, nullptr) || 0 != setgid(65534) || 0 != setuid(65534)))
+            _exit(11);
+        testing::internal::CaptureStdout();
+        const bool bReset = h.controller().resetParameters();
+        testing::internal::GetCapturedStdout();
+        s32 brightness = -1;
+        h.stored(KEY_BRIGHTNESS, brightness);
+        // false, the saved 70 read back again, and the controller runs.
+        _exit(bReset ? 12 : brightness != 70 ? 13 : h.fileRecords(h.schemeFile(0)) != h.row(0) ? 14
+              : 1 != h.controller().getSensorStatus() ? 15 : 0);
+    }
+    int status = -1;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    chmod(folder.c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    // 12: reported as done.
+    EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
 }  // namespace

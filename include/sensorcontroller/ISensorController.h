@@ -314,8 +314,12 @@ public:
     /// happens unless initialised.
     void uinit();
     /// Back to factory settings: the factory row applied, every parameter
-    /// file deleted, then uinit and init again.
-    /// \retval false (reported) before init.
+    /// file deleted, then uinit and init again (also when the reset fails).
+    /// \retval true every scheme's parameter file was deleted and made again
+    ///         from the factory set.
+    /// \retval false (reported) before init; or a scheme's parameter file could
+    ///         not be deleted (a folder that cannot be written: init reads it
+    ///         again, so nothing was reset) or made again.
     /// \locks Throughout.
     bool resetParameters();
 

@@ -15,6 +15,8 @@
 #include "commands/Serve.h"
 #include "commands/Shell.h"
 #include "commands/Watch.h"
+#include "device/CameraPaths.h"
+#include "device/SchemeWindow.h"
 
 namespace sensorctl {
 namespace {
@@ -120,9 +122,13 @@ std::string whereLine(Session& session, Channel& channel)
     return session.profile().name + " channel " + std::to_string(channel.info().number) + ", " + name;
 }
 
-// flush's result in words; empty for success.
-std::string flushProblem(int status)
+// flush's result in words; empty for success. A file that could not be
+// written names the folder that cannot be, where that is why.
+std::string flushProblem(Session& session, int status)
 {
+    std::string unwritable = status == -1 ? session.stateFolder().unwritable() : "";
+    if (!unwritable.empty())
+        return unwritable;
     switch (status) {
     case 0:
         return "";
@@ -147,8 +153,8 @@ void saveOneShot(Session& session, Channel& channel, Result& result)
     int status = channel.controller().flush();
     if (status != 0) {
         result.status = kRefused;
-        result.error = "applied but not saved: scheme " + std::to_string(scheme) + ": " + flushProblem(status) +
-                       " (result " + std::to_string(status) + ")";
+        result.error = "applied but not saved: scheme " + std::to_string(scheme) + ": " +
+                       flushProblem(session, status) + " (result " + std::to_string(status) + ")";
         return;
     }
     if (scheme == static_cast<int>(channel.info().schemeCount))
@@ -220,6 +226,17 @@ Result runSet(Session& session, const CommandArgs& args)
         a.value = names.parseValue(a.setting, word.substr(equals + 1));
         names.checkValue(a.setting, a.value);
         assignments.push_back(a);
+    }
+    std::vector<std::pair<u32, s32>> changes;
+    for (const Assignment& a : assignments)
+        changes.emplace_back(a.setting.key, a.value);
+    checkSchemeWindow(controller, changes);
+    // A one-shot set lasts only as its file: one that cannot be written is
+    // refused before anything is sent.
+    if (session.oneShot()) {
+        std::string unwritable = session.stateFolder().unwritable();
+        if (!unwritable.empty())
+            throw LibraryError("not set: " + unwritable + "; the change could not be saved");
     }
     std::string text;
     for (Assignment& a : assignments) {
@@ -461,7 +478,7 @@ Result runFlush(Session& session, const CommandArgs& args)
     int scheme = channel.currentScheme();
     int status = channel.controller().flush();
     if (status != 0)
-        throw LibraryError("scheme " + std::to_string(scheme) + " was not saved: " + flushProblem(status) +
+        throw LibraryError("scheme " + std::to_string(scheme) + " was not saved: " + flushProblem(session, status) +
                            " (result " + std::to_string(status) + ")");
     Result result;
     bool factory = scheme == static_cast<int>(channel.info().schemeCount);
@@ -486,11 +503,22 @@ Result runRevert(Session& session, const CommandArgs& args)
 Result runReset(Session& session, const CommandArgs& args)
 {
     expectWords(args, 0, 0, "reset");
-    Channel& channel = session.channel();
+    Channel& channel = session.channelForReset();
     if (!session.confirm("Reset channel " + std::to_string(channel.info().number) +
                          " to factory settings? Every saved scheme is deleted."))
         throw UsageError("not reset");
-    channel.controller().resetParameters();
+    // Files that cannot be deleted would be read again: nothing would be reset.
+    const StateFolder folder = session.stateFolder();
+    std::string unwritable = folder.unwritable();
+    if (!unwritable.empty())
+        throw LibraryError("not reset: " + unwritable + "; nothing was changed");
+    if (!channel.controller().resetParameters()) {
+        channel.refreshStyle();
+        throw LibraryError("the reset failed: the parameter files in " +
+                           folder.devicePath(camera::kParameterFolder) +
+                           " could not be deleted or made again (the error log " +
+                           folder.devicePath(camera::kErrorLog) + " says which); the channel holds what they hold");
+    }
     channel.refreshStyle();
     session.device().rememberScheme(channel, 0);
     session.device().rememberMode(channel, 1);
@@ -991,7 +1019,10 @@ Result runCommand(const Command& command, Session& session, const CommandArgs& a
     bool tracked = std::string(command.name) != "log";
     Result result;
     try {
-        if (command.needs == Needs::Channel)
+        // A reset is the fix for damaged parameter files: it may open them.
+        if (command.needs == Needs::Channel && command.run == runReset)
+            session.channelForReset();
+        else if (command.needs == Needs::Channel)
             session.channel();
         if (tracked)
             session.beginCommand();

@@ -190,7 +190,8 @@ bool Channel::processorRange(u32 command, ProcessorRange& range)
     return true;
 }
 
-Device::Device(const ProfileCatalogue& catalogue, const Profile& profile, const StateFolder& folder)
+Device::Device(const ProfileCatalogue& catalogue, const Profile& profile, const StateFolder& folder,
+               bool forReset)
     : m_profile(profile), m_folder(folder)
 {
     std::error_code ec;
@@ -203,7 +204,7 @@ Device::Device(const ProfileCatalogue& catalogue, const Profile& profile, const 
         throw UsageError(m_folder.path() + " holds the " + made + " profile; use --profile " + made +
                          " or another --root");
     }
-    m_folder.checkIntact();
+    m_folder.checkIntact(forReset);
     setSensorRoot(m_folder.path().c_str());
 
     if (!SystemInfoParser::parseMachineInfo(camera::kMachineInfo, m_machine))

@@ -101,7 +101,10 @@ class Device {
 public:
     // Makes the state folder from the profile on first use, refuses one the
     // library would damage, points SENSOR_ROOT at it and reads the channels.
-    Device(const ProfileCatalogue& catalogue, const Profile& profile, const StateFolder& folder);
+    // forReset: damaged parameter files are let through, for a factory
+    // reset to make them again.
+    Device(const ProfileCatalogue& catalogue, const Profile& profile, const StateFolder& folder,
+           bool forReset = false);
     ~Device();
 
     const Profile& profile() const { return m_profile; }

@@ -1,7 +1,9 @@
 #include "device/Profiles.h"
 
+#include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -174,12 +176,16 @@ void StateFolder::wipe()
         throw LibraryError("cannot remove " + m_path + ": " + ec.message());
 }
 
-void StateFolder::checkIntact() const
+std::string StateFolder::unwritable() const
 {
-    for (const std::string& dir : {std::string(), std::string(camera::kParameterFolder)})
-        if (access((m_path + dir).c_str(), W_OK) != 0)
-            throw LibraryError("the state folder " + m_path + dir + " is not writable");
+    const std::string folder = devicePath(camera::kParameterFolder);
+    if (access(folder.c_str(), W_OK) != 0)
+        return "the parameter folder " + folder + " cannot be written (" + strerror(errno) + ")";
+    return "";
+}
 
+void StateFolder::checkIntact(bool forReset) const
+{
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(m_path + camera::kModuleFolder, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
@@ -196,6 +202,8 @@ void StateFolder::checkIntact() const
     // Each channel's scheme files are rows of one length: a file of another
     // length was cut short or edited, and the library would read it as far
     // as it goes and take the rest from elsewhere.
+    if (forReset)
+        return;
     std::map<std::string, std::pair<std::string, uintmax_t>> lengthByFamily;
     bool anyScheme = false;
     for (const auto& entry : fs::directory_iterator(m_path + camera::kParameterFolder, ec)) {
@@ -206,7 +214,9 @@ void StateFolder::checkIntact() const
         uintmax_t size = entry.file_size(ec);
         std::string family = name.compare(0, 14, "sensor-thermal") == 0 ? "sensor-thermal" : "sensor";
         std::string problem;
-        if (size == 0 || size % 8 != 0)
+        if (size == 0)
+            problem = "is empty";
+        else if (size % 8 != 0)
             problem = "holds " + std::to_string(size) + " bytes, not whole 8-byte records";
         auto known = lengthByFamily.find(family);
         if (problem.empty() && known != lengthByFamily.end() && known->second.second != size)
@@ -214,7 +224,8 @@ void StateFolder::checkIntact() const
                       std::to_string(known->second.second);
         if (!problem.empty())
             throw LibraryError("the parameter file " + entry.path().string() + " " + problem +
-                               "; restore it or start afresh with 'sensorctl wipe'");
+                               "; restore it, go back to factory settings with 'sensorctl reset --yes' or "
+                               "start afresh with 'sensorctl wipe'");
         lengthByFamily.emplace(family, std::make_pair(name, size));
     }
     // A missing or unreadable stamp makes the library delete every parameter file.
@@ -222,7 +233,8 @@ void StateFolder::checkIntact() const
     if (anyScheme && (!fs::exists(stamp, ec) || fs::file_size(stamp, ec) < 4))
         throw LibraryError("the version stamp " + stamp +
                            " is missing or cut short; the library would delete every parameter file. Restore "
-                           "it or start afresh with 'sensorctl wipe'");
+                           "it, go back to factory settings with 'sensorctl reset --yes' or start afresh with "
+                           "'sensorctl wipe'");
 }
 
 }  // namespace sensorctl

@@ -57,9 +57,15 @@ public:
     // Removes the folder; only one that carries our mark.
     void wipe();
     // Refuses (LibraryError) a folder whose saved files the library would
-    // damage or misread: unwritable, unparsable style or module files,
-    // parameter files of odd sizes, an unreadable version stamp.
-    void checkIntact() const;
+    // damage or misread: unparsable style or module files, parameter files
+    // of odd sizes, an unreadable version stamp. A folder that cannot be
+    // written is no fault here (reading it is safe; see unwritable()); nor
+    // are the parameter files and the stamp when a reset is to make them
+    // again (forReset).
+    void checkIntact(bool forReset = false) const;
+    // "the parameter folder P cannot be written (reason)" when the folder
+    // that holds the saved schemes cannot be written; empty when it can.
+    std::string unwritable() const;
 
     // A file of the tool's own ("sensorctl/<name>").
     std::string toolFile(const std::string& name) const;

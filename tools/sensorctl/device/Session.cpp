@@ -103,7 +103,7 @@ Device& Session::device()
         const Profile& chosen = profile();
         StateFolder folder = stateFolder();
         // The device's first controllers already print: route them before.
-        m_device.reset(new Device(catalogue(), chosen, folder));
+        m_device.reset(new Device(catalogue(), chosen, folder, m_forReset));
         routeLibraryOutput();
         m_sessionMark = m_device->calls().mark();
     }
@@ -115,6 +115,14 @@ Pictures& Session::pictures()
     if (!m_pictures)
         m_pictures.reset(new Pictures(device()));
     return *m_pictures;
+}
+
+Channel& Session::channelForReset()
+{
+    m_forReset = true;
+    Channel& chosen = channel();
+    m_forReset = false;
+    return chosen;
 }
 
 Channel& Session::channel()

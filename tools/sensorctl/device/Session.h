@@ -53,6 +53,9 @@ public:
     Pictures& pictures();
     // The chosen channel's live controller.
     Channel& channel();
+    // The same for a factory reset: a device opened here lets damaged
+    // parameter files through, since the reset makes them again.
+    Channel& channelForReset();
     // The channel later commands work on (0: the profile's first), for a
     // server that keeps every channel open.
     void selectChannel(int number) { m_options.channel = number; }
@@ -80,6 +83,7 @@ public:
 
 private:
     void routeLibraryOutput();
+    bool m_forReset = false;
     void restoreSignFile();
 
     GlobalOptions m_options;

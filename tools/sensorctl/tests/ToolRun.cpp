@@ -1,6 +1,7 @@
 #include "ToolRun.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,7 +59,7 @@ std::map<std::string, std::string> ToolHome::savedFiles(const std::string& profi
 }
 
 void ToolHome::exec(const std::vector<std::string>& args, const std::string& base,
-                    const std::map<std::string, std::string>& env) const
+                    const std::map<std::string, std::string>& env, bool unprivileged) const
 {
     int in = open((base + ".in").c_str(), O_RDONLY);
     int out = open((base + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -66,6 +67,10 @@ void ToolHome::exec(const std::vector<std::string>& args, const std::string& bas
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    const gid_t kNobody = 65534;
+    if (unprivileged && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+        _exit(126);
     setenv("HOME", (m_root.dir() + "/home").c_str(), 1);
     setenv("XDG_STATE_HOME", (m_root.dir() + "/xdg").c_str(), 1);
     unsetenv("NO_COLOR");
@@ -100,6 +105,27 @@ ToolResult ToolHome::run(const std::vector<std::string>& args, const std::string
     pid_t pid = fork();
     if (pid == 0)
         exec(args, base, env);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ToolResult run;
+    run.status = exitStatus(status);
+    run.out = readFile(base + ".out");
+    run.err = readFile(base + ".err");
+    return run;
+}
+
+ToolResult ToolHome::runUnprivileged(const std::vector<std::string>& args) const
+{
+    std::string base = m_root.dir() + "/run";
+    writeFile(base + ".in", "");
+    if (geteuid() == 0) {
+        std::error_code ec;
+        fs::permissions(m_root.dir(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec, ec);
+    }
+    pid_t pid = fork();
+    if (pid == 0)
+        exec(args, base, {}, true);
     int status = 0;
     waitpid(pid, &status, 0);
     ToolResult run;

@@ -31,6 +31,10 @@ public:
     // sensorctl with these arguments (and the text on its standard input).
     ToolResult run(const std::vector<std::string>& args, const std::string& input = "",
             const std::map<std::string, std::string>& env = {}) const;
+    // sensorctl run as nobody when the test runs as root (so that a folder
+    // of the test's cannot be written by it; the home is made readable to
+    // all first), as the test's own user otherwise.
+    ToolResult runUnprivileged(const std::vector<std::string>& args) const;
     // sensorctl started with these arguments; it runs until stopped.
     ToolProcess spawn(const std::vector<std::string>& args, const std::string& name = "spawn",
                       const std::map<std::string, std::string>& env = {}) const;
@@ -45,7 +49,7 @@ public:
 private:
     // In the child: the tool's environment and files, then the program.
     [[noreturn]] void exec(const std::vector<std::string>& args, const std::string& base,
-                           const std::map<std::string, std::string>& env) const;
+                           const std::map<std::string, std::string>& env, bool unprivileged = false) const;
 
     sensortest::TestRoot m_root;
 };

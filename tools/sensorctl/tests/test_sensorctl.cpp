@@ -421,6 +421,12 @@ TEST(SensorctlShell, ReadsAndChangesEverySettingOfEveryProfileByName)
                     value = setting["items"].back()["value"];
                 else if (setting.contains("max"))
                     value = setting["max"];
+                // The scheme's time window stays one (a set that would leave
+                // none is refused): its start stays, its end moves to 23:59.
+                if (name.rfind("scheme_start_", 0) == 0)
+                    value = setting["default"];
+                else if (name == "scheme_end_hour")
+                    value = 23;
                 // Set by the map's name, read back by the page's label where it has one.
                 std::string label = setting.value("label", "");
                 script += "set --json " + name + "=" + std::to_string(value) + "\n";

@@ -237,6 +237,9 @@ TEST(ServeApi, RequestsAnswerAndReachTheProcessor)
         {"PUT", "/api/settings/34", R"({"value": 60})", 200, "/applied/0/value", 60, {}},
         {"PUT", "/api/settings/saturation", R"({"value": 101})", 400, "/values/2337", 50, {}},
         {"PUT", "/api/settings", R"({"brightness": -1})", 400, "/error", "brightness (34): -1 is outside 0..100", {}},
+        // A window that flush would refuse is refused here, naming its fields, and nothing is sent.
+        {"PUT", "/api/settings", R"({"scheme_start_hour": 24, "scheme_start_min": 30})", 400, "/error",
+         "the time window would be 24:30 to 00:01: its start (scheme_start_hour, scheme_start_min) is past 24:00", {}},
         {"PUT", "/api/settings", huge, 400, "/status", 400, {}},
         {"PUT", "/api/settings", R"({"brightness": 50.5})", 400, "/status", 400, {}},
         {"PUT", "/api/settings", R"({"brightness": true})", 400, "/status", 400, {}},
