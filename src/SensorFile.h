@@ -52,7 +52,8 @@ int initSysConfKeeping(int p_nCameraID, const ModuleConfigure& p_objModuleConfig
 int mergeStyleKeeping(ModuleConfig* moduleConfig, char** ui_style, char* ui_styleDiversity, MergedStyle* p_pMerged);
 
 // Names in the error log, one failed check each, every setting element of
-// the style that is read otherwise than it says: an id, value, min, max,
+// the style that is read otherwise than it says: an element with an id but
+// no value (no setting), an id, value, min, max,
 // step or item index that is no whole number, min above max, a value
 // outside its range, a step not above 0, an id or item index given twice.
 // Changes nothing; the number of findings.

@@ -78,7 +78,10 @@ public:
             const char* szId = p_pElement->Attribute("id");
             if (szId && p_pElement->Attribute("value"))
                 checkSetting(*p_pElement, p_strTab);
-            else if (!szId && p_pElement->Attribute("key"))
+            else if (szId)
+                report(describe(*p_pElement, p_strTab),
+                       "it has an id but no value, so it is no setting: the factory set and the page leave it out");
+            else if (p_pElement->Attribute("key"))
                 strTab = p_pElement->Attribute("key");
             walk(p_pElement->FirstChildElement(), strTab);
         }

@@ -72,6 +72,8 @@ TEST(StyleCheck, EachWrongElementIsNamedWithWhatIsWrong)
          "step 0 is not above 0"},
         {"<param id=\"34\" value=\"0\" type=\"combo\" label=\"Brightness\"><item index=\"0\"/><item index=\"0\"/></param>",
          "item index 0 is given twice"},
+        {"<param id=\"34\" type=\"slider\" min=\"0\" max=\"100\" label=\"Brightness\"/>",
+         "it has an id but no value, so it is no setting: the factory set and the page leave it out"},
     };
     for (const Case& c : cases) {
         HostHarness host(HostSetup().createOnly());
