@@ -3,9 +3,7 @@
 
 #include <algorithm>
 
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "ConsoleOutput.h"
@@ -441,9 +439,9 @@ TEST(Lifecycle, ResetBeforeInitTouchesNothing)
 }
 
 // A reset whose files cannot be deleted (a parameter folder that cannot be
-// written) resets nothing, and says so. The reset runs in a child process:
-// as root the child becomes nobody, for whom the root-owned tree cannot be
-// written; otherwise the folder is made read-only.
+// written) resets nothing, and says so. As root the process takes nobody's
+// ids for the reset (all threads and the shell's rm with it), for whom the
+// root-owned tree cannot be written; otherwise the folder is made read-only.
 TEST(Lifecycle, ResetOnAParameterFolderThatCannotBeWrittenFails)
 {
     HostHarness h(hostStart("box"));
@@ -452,28 +450,26 @@ TEST(Lifecycle, ResetOnAParameterFolderThatCannotBeWrittenFails)
     ASSERT_EQ(0, h.controller().flush());
     const std::string folder = h.root().path("/mnt/mtd/code/config_file");
     const bool bRoot = geteuid() == 0;
+    const gid_t nobody = 65534;
     // Readable by all, writable by its owner (root) alone, or by nobody.
     chmod(h.root().dir().c_str(), 0755);
     chmod(folder.c_str(), bRoot ? 0755 : 0555);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (bRoot && (0 != setgroups(0, nullptr) || 0 != setgid(65534) || 0 != setuid(65534)))
-            _exit(11);
-        testing::internal::CaptureStdout();
-        const bool bReset = h.controller().resetParameters();
-        testing::internal::GetCapturedStdout();
-        s32 brightness = -1;
-        h.stored(KEY_BRIGHTNESS, brightness);
-        // false, the saved 70 read back again, and the controller runs.
-        _exit(bReset ? 12 : brightness != 70 ? 13 : h.fileRecords(h.schemeFile(0)) != h.row(0) ? 14
-              : 1 != h.controller().getSensorStatus() ? 15 : 0);
-    }
-    int status = -1;
-    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    // Real and effective ids both (a shell whose ids differ takes the real
+    // ones back); the saved ones stay root's, to come back to.
+    ASSERT_TRUE(!bRoot || (0 == setresgid(nobody, nobody, 0) && 0 == setresuid(nobody, nobody, 0)));
+    testing::internal::CaptureStdout();
+    const bool bReset = h.controller().resetParameters();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(!bRoot || (0 == setresuid(0, 0, 0) && 0 == setresgid(0, 0, 0)));
     chmod(folder.c_str(), 0755);
-    ASSERT_TRUE(WIFEXITED(status));
-    // 12: reported as done.
-    EXPECT_EQ(0, WEXITSTATUS(status));
+
+    EXPECT_FALSE(bReset);
+    // The saved 70 is read back again, and the controller runs.
+    s32 brightness = -1;
+    EXPECT_TRUE(h.stored(KEY_BRIGHTNESS, brightness));
+    EXPECT_EQ(70, brightness);
+    EXPECT_EQ(h.fileRecords(h.schemeFile(0)), h.row(0));
+    EXPECT_EQ(1, h.controller().getSensorStatus());
 }
 
 }  // namespace
