@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cli/KeyTable.h"
+#include "cli/Names.h"
 #include "cli/Output.h"
 
 namespace sensorctl {
@@ -18,7 +18,7 @@ std::string names(std::initializer_list<u32> keys)
 {
     std::string text;
     for (u32 key : keys) {
-        const MapKey* entry = findMapKey(key);
+        const SensorKeyInfo* entry = findSensorKey(key);
         text += (text.empty() ? "" : ", ") + (entry ? shortName(*entry) : std::to_string(key));
     }
     return text;
