@@ -96,14 +96,12 @@ std::string clockText(int minutes)
     return text;
 }
 
-// The real local time's minute of the day, read as the platform reads the
-// clock (64-bit seconds on every target).
+// The local time's minute of the day as the controller sees it (so under
+// SENSOR_CLOCK the stamps are the hour the schedule follows).
 int nowMinutes()
 {
-    long long seconds = 0;
-    long nanoseconds = 0;
     u16 fields[KTDeviceTime::FIELD_COUNT] = {};
-    if (!getRealTime(seconds, nanoseconds) || !getLocalTimeFields(seconds, nanoseconds, fields))
+    if (!KTDeviceTime::getCurrentTime(fields))
         return 0;
     return fields[KTDeviceTime::HOUR] * 60 + fields[KTDeviceTime::MINUTE];
 }
