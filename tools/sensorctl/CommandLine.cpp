@@ -67,6 +67,7 @@ int runCommandLine(int argc, char** argv)
     Output out(toolOut, stderr);
     out.setJson(options.json);
     out.setColor(options.color);
+    LibraryOutput::setColor(options.color);
 
     const Command* command = chosenCommand(app);
     if (!command) {

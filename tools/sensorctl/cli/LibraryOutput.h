@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "cli/Output.h"
+
 namespace sensorctl {
 
 class LibraryOutput {
@@ -19,6 +21,10 @@ public:
     static void begin();
     // The stream the tool writes its own output to.
     static FILE* toolStream();
+    // The colour rule for the library's output (its statements colour
+    // themselves): applied to wherever the output goes from now on, so a
+    // trace into a file or a log file has no escapes under auto.
+    static void setColor(ColorMode mode);
     // From now on the library's output goes to stderr.
     static void toStderr();
     // From now on the library's output is appended to this file (silently

@@ -66,21 +66,23 @@ std::string formatTable(const Table& table)
     return out;
 }
 
-void Output::setColor(ColorMode mode)
+bool colorWanted(ColorMode mode, int fd)
 {
     switch (mode) {
     case ColorMode::Always:
-        m_color = true;
-        break;
+        return true;
     case ColorMode::Never:
-        m_color = false;
-        break;
-    case ColorMode::Auto: {
-        const char* noColor = getenv("NO_COLOR");
-        m_color = isatty(fileno(m_out)) && !(noColor && *noColor);
+        return false;
+    case ColorMode::Auto:
         break;
     }
-    }
+    const char* noColor = getenv("NO_COLOR");
+    return isatty(fd) && !(noColor && *noColor);
+}
+
+void Output::setColor(ColorMode mode)
+{
+    m_color = colorWanted(mode, fileno(m_out));
 }
 
 void Output::print(const Result& result)

@@ -58,6 +58,10 @@ struct Result {
 
 enum class ColorMode { Auto, Always, Never };
 
+// Whether text written to this descriptor is coloured: always, never, or
+// (auto) on a terminal unless NO_COLOR is set.
+bool colorWanted(ColorMode mode, int fd);
+
 // Where the tool's own output goes: the real standard output, which the
 // library never writes to (see LibraryOutput.h).
 class Output {

@@ -131,6 +131,31 @@ TEST(SensorctlCommands, JsonForScripts)
     EXPECT_FALSE(std::ifstream(home.file("mnt/mtd/sign/Debug.sign")).good()) << "the sign file outlived the session";
 }
 
+// The library colours its statements; the tool's colour rule decides whether
+// the escapes reach the trace's destination (here a file, as with 2>FILE).
+TEST(SensorctlTrace, ColourFollowsTheColourRule)
+{
+    ToolHome home;
+    const std::string escape = "\033[";
+    struct Case {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        bool coloured;
+    } cases[] = {
+        {{"--trace", "7", "get", "brightness"}, {}, false},
+        {{"--color", "never", "--trace", "7", "get", "brightness"}, {}, false},
+        {{"--color", "always", "--trace", "7", "get", "brightness"}, {}, true},
+        {{"--color", "always", "--trace", "7", "get", "brightness"}, {{"NO_COLOR", "1"}}, true},
+    };
+    for (const Case& c : cases) {
+        ToolResult run = home.run(c.args, "", c.env);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find("[sensor dbg] file:"), std::string::npos) << "the trace lost its text";
+        EXPECT_EQ(run.err.find(escape) != std::string::npos, c.coloured) << c.args[1];
+        EXPECT_EQ(run.out.find("[sensor"), std::string::npos) << run.out;
+    }
+}
+
 TEST(SensorctlState, PersistsFromOneRunToTheNext)
 {
     ToolHome home;
