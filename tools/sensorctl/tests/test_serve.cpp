@@ -665,6 +665,32 @@ std::string profilesWithTwoChannels(const ToolHome& home)
 // Every channel's controller is alive at once: a request reaches the
 // channel it names and no other, each channel saves its own files, and the
 // pages hear which channel changed.
+// The page's header shows the profile's description in the chosen language:
+// every sample profile's is in each language's texts, and it says no more
+// channels than the device runs (the thermal device's visible sensor is
+// folded onto its thermal channel).
+TEST(ServeDevice, EveryProfileIsDescribedInEachLanguage)
+{
+    ToolHome home;
+    for (const char* profile : {"box", "dome", "thermal", "lpr"}) {
+        Served served(home, {"serve", "--listen", "127.0.0.1:0"}, profile);
+        ASSERT_GT(served.port(), 0) << served.out() << served.err();
+        json device = served.get("/api/device").body;
+        const std::string description = device.value("description", "");
+        ASSERT_FALSE(description.empty()) << device;
+        for (const json& language : device["languages"]) {
+            if (language["code"] == "en")
+                continue;  // the description is English already
+            json texts = served.get("/api/languages/" + std::to_string(language["id"].get<int>())).body;
+            ASSERT_TRUE(texts["page"].contains(description)) << profile << " in " << language["name"];
+            EXPECT_NE(texts["page"][description], description) << profile;
+        }
+        if (device["channels"].size() == 1) {
+            EXPECT_EQ(description.find(" and "), std::string::npos) << profile << ": " << description;
+        }
+    }
+}
+
 TEST(ServeChannels, EachRequestReachesTheChannelItNames)
 {
     ToolHome home;

@@ -616,7 +616,7 @@ async function start() {
   applyStaticTexts();
   state.device = await api('GET', '/api/device');
   const device = state.device;
-  document.getElementById('device-name').textContent = device.description || device.profile;
+  applyStaticTexts();  // the device's description, in the chosen language
 
   const channels = document.getElementById('channel');
   for (const channel of device.channels) channels.append(new Option(t('channel') + ' ' + channel.number, channel.number));

@@ -75,4 +75,6 @@ export function tr(label) {
 export function applyStaticTexts() {
   for (const element of document.querySelectorAll('[data-text]')) element.textContent = t(element.dataset.text);
   document.title = t('title') + (state.device ? ' – ' + state.device.profile : '');
+  if (state.device)
+    document.getElementById('device-name').textContent = tr(state.device.description) || state.device.profile;
 }
