@@ -136,10 +136,15 @@ Result runDemo(Session& session, const CommandArgs& args)
     char took[32];
     snprintf(took, sizeof(took), "%.1f", seconds);
     std::string program = programPath();
+    if (program.empty())
+        program = "sensorctl";
     result.lines.push_back(std::string("demo done in ") + took + " s; its temporary state is removed. Your own: " +
-                           (program.empty() ? "sensorctl" : program) + " shell (state in " +
-                           StateFolder::defaultPath("box") + ")");
+                           program + " shell (state in " + StateFolder::defaultPath("box") + ")");
     result.lines.push_back("the picture after each step: " + pictures);
+    // Where to go next: the page, and the same server for a video management system.
+    result.lines.push_back("the settings page: " + program + " serve, then open http://127.0.0.1:8080/ in a browser");
+    result.lines.push_back("ONVIF for a video management system: " + program +
+                           " serve --onvif-users FILE (name:password lines; see docs/onvif.md)");
     if (failures) {
         result.status = kRefused;
         result.error = std::to_string(failures) + " step(s) of the demo failed";

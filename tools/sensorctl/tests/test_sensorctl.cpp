@@ -388,6 +388,12 @@ TEST(SensorctlDemo, TourRunsOnAStateOfItsOwn)
     }
     EXPECT_EQ(16u, pictures) << "one a step";
     EXPECT_FALSE(std::filesystem::exists(home.state("box")));
+    // It ends by naming what comes next: the server, its page and ONVIF.
+    size_t done = run.out.find("demo done in");
+    ASSERT_NE(done, std::string::npos) << run.out;
+    std::string end = run.out.substr(done);
+    for (const char* next : {" shell", " serve,", "http://127.0.0.1:8080/", " serve --onvif-users FILE", "ONVIF"})
+        EXPECT_NE(end.find(next), std::string::npos) << next << " in\n" << end;
 }
 
 TEST(SensorctlBadInput, StateEditedByHandIsRefusedAsItIs)
