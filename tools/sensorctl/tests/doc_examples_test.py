@@ -113,8 +113,8 @@ class Documents(unittest.TestCase):
             ```
             """)
         self.assertEqual(status, 1, out)
-        self.assertIn("DOC.md:2: `$ printf", out)
-        self.assertIn("first difference at DOC.md:4", out)
+        self.assertRegex(out, r"DOC\.md:2: `\$ printf")
+        self.assertRegex(out, r"first difference at \S*DOC\.md:4\n")
 
     def test_a_failure_not_shown_fails(self):
         status, out = self.run_doc("""\
