@@ -54,7 +54,8 @@ void wipeString(std::string& p_text)
 // file (not the path, which could change in between) is private.
 bool readPrivateFile(const std::string& p_path, std::string& p_content, std::string& p_error)
 {
-    int fd = open(p_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Without O_NONBLOCK a FIFO given as the file would hold the start until a writer came.
+    int fd = open(p_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         p_error = p_path + ": " + strerror(errno);
         return false;

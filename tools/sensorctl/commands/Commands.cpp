@@ -901,9 +901,12 @@ void serveOptions(CLI::App& sub, CommandArgs& args)
 {
     sub.add_option("--listen", args.listen, "HOST:PORT to listen on (default 127.0.0.1:8080; port 0: any free one)");
     sub.add_option("--token", args.token, "the token every API request must bring (needed off loopback)");
-    sub.add_option("--token-file", args.tokenFile, "read the token from the first line of this file");
+    sub.add_option("--token-file", args.tokenFile, "read the token from the first line of this file (chmod 600)");
     sub.add_option("--onvif-users", args.onvifUsers,
                    "serve ONVIF (device, media, imaging) for the users of this file: name:password lines, chmod 600");
+    sub.add_option("--event-streams", args.eventStreams,
+                   "event streams (open pages) served at once; more are told to come back later (default 64)")
+        ->check(CLI::Range(1, 1024));
 }
 
 Result runHelp(Session& session, const CommandArgs& args);

@@ -32,6 +32,7 @@ struct CommandArgs {
     std::string listen = "127.0.0.1:8080";
     std::string token, tokenFile;
     std::string onvifUsers;          // the ONVIF users file; empty: no ONVIF services
+    int eventStreams = 64;           // event streams open at once
     // snapshot
     std::string outFile = "snapshot.jpg";
     int width = 0;                   // 0: the main stream's

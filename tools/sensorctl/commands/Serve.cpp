@@ -1,10 +1,14 @@
 #include "commands/Serve.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <thread>
 
 #include "serve/Api.h"
@@ -22,18 +26,51 @@ namespace {
 // Shorter tokens are guessed; longer ones are no safer.
 const size_t kMinToken = 16, kMaxToken = 256;
 
+// The first line of the token file, which must be a regular file only its
+// owner (this user) may read: opened without waiting, so that a FIFO or a
+// device given as the file cannot hold the start.
+std::string readTokenFile(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        throw UsageError("--token-file: " + path + ": " + strerror(errno));
+    struct stat info;
+    std::string error, text;
+    if (fstat(fd, &info) != 0)
+        error = strerror(errno);
+    else if (!S_ISREG(info.st_mode))
+        error = "not a regular file";
+    else if (info.st_uid != geteuid())
+        error = "owned by another user";
+    else if (info.st_mode & (S_IRWXG | S_IRWXO))
+        error = "its group or others may access it (it holds the token: chmod 600)";
+    char buffer[kMaxToken + 2];
+    while (error.empty() && text.size() <= kMaxToken + 1) {
+        ssize_t n = read(fd, buffer, sizeof(buffer));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    if (!error.empty())
+        throw UsageError("--token-file: " + path + ": " + error);
+    text = text.substr(0, text.find('\n'));
+    if (!text.empty() && text.back() == '\r')
+        text.pop_back();
+    if (text.empty())
+        throw UsageError("cannot read a token from " + path);
+    return text;
+}
+
 std::string tokenOf(const CommandArgs& args)
 {
     if (!args.token.empty() && !args.tokenFile.empty())
         throw UsageError("give --token or --token-file, not both");
     std::string token = args.token;
-    if (!args.tokenFile.empty()) {
-        std::ifstream in(args.tokenFile);
-        if (!in || !std::getline(in, token))
-            throw UsageError("cannot read a token from " + args.tokenFile);
-        if (!token.empty() && token.back() == '\r')
-            token.pop_back();
-    }
+    if (!args.tokenFile.empty())
+        token = readTokenFile(args.tokenFile);
     if (token.empty())
         return token;
     bool printable = std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 127; });
@@ -75,32 +112,35 @@ Result runServe(Session& session, const CommandArgs& args)
     // A client that goes away mid-answer must not end the server.
     signal(SIGPIPE, SIG_IGN);
 
+    // Everything a route uses is made before the server and outlives its
+    // threads: the server is the last made, so the first to end.
     EventHub events;
     LiveDevice live(session, events);
-    Pictures pictures(session.device());  // outlives the server's threads, as the ONVIF mount
-    std::unique_ptr<OnvifMount> onvif;  // outlives the server's threads
-    std::unique_ptr<OnvifSnapshots> onvifSnapshots;
-    HttpServer server(address, token);
-    // However this ends, the event streams end before the server waits for
-    // its threads (they hold them).
-    struct StreamsEnd {
-        EventHub& events;
-        ~StreamsEnd() { events.close(); }
-    } streamsEnd{events};
+    Pictures pictures(session.device());
     Api api(live);
+    std::unique_ptr<OnvifMount> onvif;
+    std::unique_ptr<OnvifSnapshots> onvifSnapshots;
+    HttpServer server(address, token, static_cast<size_t>(args.eventStreams));
+    // The streams hear of every event until the server is gone.
+    struct Listening {
+        EventHub& events;
+        ~Listening() { events.setListener(nullptr); }
+    } listening{events};
+    events.setListener([&server] { server.wakeStreams(); });
     api.registerRoutes(server);
     registerSnapshot(server, live, pictures);
     registerPage(server);
     std::string error;
     if (!server.bind(error))
-        throw LibraryError(error);
+        throw UsageError(error);
     if (!args.onvifUsers.empty()) {
-        onvif.reset(new OnvifMount(live, onvifUsers, hostOf(address, server.port())));
+        onvif.reset(new OnvifMount(live, onvifUsers, hostOf(address, server.port()), !token.empty()));
         onvif->registerRoutes(server);
         onvifSnapshots.reset(new OnvifSnapshots(session.device(), pictures, onvifUsers));
         onvifSnapshots->registerRoutes(server);
     }
-    server.start();
+    if (!server.start(error))
+        throw LibraryError(error);
     live.startWatching();
 
     Output& out = session.out();
@@ -123,9 +163,11 @@ Result runServe(Session& session, const CommandArgs& args)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     clearInterrupt();
 
-    // Streams end first, so that stopping does not wait for them; then the
-    // requests under way finish, the watch stops and every controller is
-    // released with its files whole.
+    // Requests waiting for the device are told the server is stopping; the
+    // streams end, the requests under way finish and every connection
+    // closes; then the watch stops and every controller is released with
+    // its files whole.
+    live.refuseRequests();
     events.close();
     server.stop();
     live.stop();

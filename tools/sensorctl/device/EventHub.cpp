@@ -11,6 +11,20 @@ void EventHub::publish(const std::string& type, json data)
             m_events.pop_front();
     }
     m_changed.notify_all();
+    std::lock_guard<std::mutex> lock(m_listenerMutex);
+    if (m_listener)
+        m_listener();
+}
+
+void EventHub::setListener(std::function<void()> listener)
+{
+    std::lock_guard<std::mutex> lock(m_listenerMutex);
+    m_listener = std::move(listener);
+}
+
+std::vector<Event> EventHub::after(uint64_t after)
+{
+    return waitAfter(after, std::chrono::milliseconds(0));
 }
 
 std::vector<Event> EventHub::waitAfter(uint64_t after, std::chrono::milliseconds timeout)

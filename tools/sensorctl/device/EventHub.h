@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ public:
     // The events after `after`, waiting up to `timeout` for the first one;
     // empty after a timeout or once closed.
     std::vector<Event> waitAfter(uint64_t after, std::chrono::milliseconds timeout);
+    // The events after `after` kept now, without waiting.
+    std::vector<Event> after(uint64_t after);
+    // Called after every publish (null: none), on the publishing thread;
+    // once this returns, the one before is called no more.
+    void setListener(std::function<void()> listener);
     // The newest id (0 before any event), and the oldest one still kept
     // (one past the newest when none is).
     uint64_t lastId();
@@ -45,6 +51,8 @@ private:
     std::deque<Event> m_events;
     uint64_t m_lastId = 0;
     bool m_closed = false;
+    std::mutex m_listenerMutex;
+    std::function<void()> m_listener;
 };
 
 }  // namespace sensorctl

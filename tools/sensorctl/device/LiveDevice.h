@@ -35,10 +35,19 @@ public:
     auto exclusive(Work&& work) -> decltype(work())
     {
         std::unique_lock<std::timed_mutex> lock(m_mutex, std::defer_lock);
-        if (!lock.try_lock_for(kWait))
-            throw HttpError(409, "the device is busy with another request; try again");
+        // In slices, so that a stop is not held up by requests waiting.
+        const auto end = std::chrono::steady_clock::now() + kWait;
+        while (!lock.try_lock_for(std::chrono::milliseconds(50))) {
+            if (m_refusing)
+                throw HttpError(503, "the server is stopping");
+            if (std::chrono::steady_clock::now() >= end)
+                throw HttpError(409, "the device is busy with another request; try again");
+        }
         return work();
     }
+    // The server is stopping: requests waiting for the device are told so
+    // at once.
+    void refuseRequests() { m_refusing = true; }
 
     Session& session() { return m_session; }
     EventHub& events() { return m_events; }
@@ -89,6 +98,7 @@ private:
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
     std::atomic<bool> m_stopping{false};
     std::atomic<int> m_resetting{0};
+    std::atomic<bool> m_refusing{false};
     std::thread m_watcher;
 };
 

@@ -2,12 +2,12 @@
 #define SENSORCTL_API_H
 
 // The JSON API of `sensorctl serve` (docs/http-api.md): each route checks
-// what it was sent, then runs the tool's own command for it (set, show,
-// scheme, flush, ...) on the live device, so that the page, `sensorctl
-// --json` and the shell share one meaning and one answer for everything.
-// Changes are told to every page through the event stream.
+// what it was sent (ApiInput.h), then runs the tool's own command for it
+// (set, show, scheme, flush, ...) on the live device, so that the page,
+// `sensorctl --json` and the shell share one meaning and one answer for
+// everything. Changes are told to every page through the event stream
+// (ApiEvents.h). The routes themselves are one table (ApiRoutes.cpp).
 
-#include <atomic>
 #include <string>
 
 #include "serve/HttpServer.h"
@@ -17,8 +17,6 @@ namespace sensorctl {
 
 class Api {
 public:
-    enum : int { kMaxStreams = 6 };  // event streams open at once; each holds a server thread
-
     explicit Api(LiveDevice& device);
     void registerRoutes(HttpServer& server);
 
@@ -32,12 +30,10 @@ private:
     json simulator();
     json setSimulator(const json& body, const std::string& origin);
     json fault(Channel& channel, const json& body);
-    json calls(const httplib::Request& req);
-    void events(const httplib::Request& req, httplib::Response& res);
+    json calls(const HttpRequest& req);
 
     LiveDevice& m_device;
     int m_light = 100;  // the simulated light level, as the simulator starts
-    std::atomic<int> m_streams{0};
 };
 
 }  // namespace sensorctl

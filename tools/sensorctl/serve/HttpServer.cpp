@@ -1,17 +1,37 @@
 #include "serve/HttpServer.h"
 
 #include <arpa/inet.h>
+#include <errno.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <string.h>
 #include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include <microhttpd.h>
+
+#include "serve/HttpRules.h"
 
 namespace sensorctl {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // Answers that are never cached, never sniffed as another type and never
 // framed by another site; the page loads only its own script and style.
-const httplib::Headers kDefaultHeaders = {
+const HttpFields kDefaultHeaders = {
     {"X-Content-Type-Options", "nosniff"},
     {"X-Frame-Options", "DENY"},
     {"Referrer-Policy", "no-referrer"},
@@ -21,59 +41,147 @@ const httplib::Headers kDefaultHeaders = {
      "frame-ancestors 'none'"},
 };
 
-bool isApiPath(const std::string& path)
+// Room for a head of kMaxHead with the buffers the library keeps beside it;
+// heads past it are refused by the library itself (431).
+const size_t kConnectionMemory = 48 * 1024;
+// How often the deadlines are looked at, and how long a stream stays quiet
+// before it sends a comment.
+const std::chrono::milliseconds kSweep{100};
+const std::chrono::milliseconds kQuiet{2000};
+// The threads that move bytes; they never wait for a route.
+const unsigned kNetworkThreads = 2;
+
+bool isWildcardHost(const std::string& host)
 {
-    return path == "/api" || path.compare(0, 5, "/api/") == 0;
+    return host == "0.0.0.0" || host == "::";
 }
 
-bool changes(const std::string& method)
+std::string addressText(const sockaddr* address)
 {
-    return method != "GET" && method != "HEAD" && method != "OPTIONS";
+    char text[INET6_ADDRSTRLEN] = "";
+    if (!address)
+        return "";
+    if (address->sa_family == AF_INET)
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof(text));
+    else if (address->sa_family == AF_INET6)
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof(text));
+    return text;
 }
 
-// "application/json" or "application/json; charset=utf-8", in any case.
-bool isJsonType(const std::string& type)
+std::string localHostOf(int fd)
 {
-    std::string media = type.substr(0, type.find(';'));
-    media.erase(std::remove(media.begin(), media.end(), ' '), media.end());
-    return strcasecmp(media.c_str(), "application/json") == 0;
+    sockaddr_storage local = {};
+    socklen_t size = sizeof(local);
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0)
+        return "";
+    std::string host = addressText(reinterpret_cast<sockaddr*>(&local));
+    int port = local.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&local)->sin6_port)
+                                           : ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);
+    if (local.ss_family == AF_INET6)
+        host = "[" + host + "]";
+    return host + ":" + std::to_string(port);
 }
 
-// "host:port" of a Host header or an origin without its scheme; the port
-// is empty when the text names none.
-void splitHostPort(const std::string& text, std::string& host, std::string& port)
-{
-    size_t colon = text.rfind(':');
-    size_t bracket = text.rfind(']');
-    if (colon != std::string::npos && (bracket == std::string::npos || colon > bracket)) {
-        host = text.substr(0, colon);
-        port = text.substr(colon + 1);
-    } else {
-        host = text;
-        port.clear();
-    }
-}
-
-// The errors the HTTP library answers by itself, in words.
+// The errors the rules answer, in words.
 std::string statusText(int status)
 {
     switch (status) {
-    case 400:
-        return "bad request";
     case 404:
         return "no such route";
     case 405:
         return "method not allowed here";
     case 413:
         return "request body too large";
-    case 414:
-        return "request line too long";
+    case 503:
+        return "the server is stopping";
     default:
         return "HTTP status " + std::to_string(status);
     }
 }
 
+// Threads that run the routes; jobs not started when the server stops are
+// told so instead.
+class Workers {
+public:
+    using Job = std::function<void(bool cancelled)>;
+
+    void start(size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            m_threads.emplace_back([this] { run(); });
+    }
+    // false once stopping: the caller answers by itself.
+    bool post(Job job)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stopping)
+            return false;
+        m_jobs.push_back(std::move(job));
+        m_ready.notify_one();
+        return true;
+    }
+    void stop()
+    {
+        std::deque<Job> left;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+            left.swap(m_jobs);
+        }
+        m_ready.notify_all();
+        for (Job& job : left)
+            job(true);
+        for (std::thread& thread : m_threads)
+            thread.join();
+        m_threads.clear();
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_ready.wait(lock, [&] { return m_stopping || !m_jobs.empty(); });
+                if (m_jobs.empty())
+                    return;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job(false);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<Job> m_jobs;
+    std::vector<std::thread> m_threads;
+    bool m_stopping = false;
+};
+
 }  // namespace
+
+std::string HttpRequest::header(const std::string& name) const
+{
+    for (const auto& field : headers)
+        if (strcasecmp(field.first.c_str(), name.c_str()) == 0)
+            return field.second;
+    return "";
+}
+
+bool HttpRequest::hasParam(const std::string& name) const
+{
+    return std::any_of(params.begin(), params.end(), [&](const auto& p) { return p.first == name; });
+}
+
+std::string HttpRequest::param(const std::string& name) const
+{
+    for (const auto& p : params)
+        if (p.first == name)
+            return p.second;
+    return "";
+}
 
 ListenAddress ListenAddress::parse(const std::string& text)
 {
@@ -100,6 +208,11 @@ bool ListenAddress::isLoopback() const
     return inet_pton(AF_INET, host.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127;
 }
 
+bool ListenAddress::isWildcard() const
+{
+    return isWildcardHost(host);
+}
+
 std::string jsonText(const json& value)
 {
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -117,183 +230,614 @@ bool sameSecret(const std::string& a, const std::string& b)
     return differ == 0;
 }
 
-HttpServer::HttpServer(const ListenAddress& address, const std::string& token) : m_address(address), m_token(token)
+class HttpServer::Impl {
+public:
+    struct Route {
+        std::string method;
+        std::regex pattern;
+        Handler handler;
+        size_t maxBody;
+        bool file;
+    };
+    // One connection, for its deadline.
+    struct Link {
+        int fd = -1;
+        bool receiving = true;  // a request's head or body is awaited
+        Clock::time_point deadline;
+    };
+    // One request from its first line to its answer.
+    struct Exchange {
+        HttpRequest req;
+        HttpResponse res;
+        size_t targetBytes = 0;
+        const Route* route = nullptr;
+        bool started = false;
+        bool tooLarge = false;
+        bool refused = false;   // res holds the rules' answer
+        bool answered = false;  // and it is queued already
+        bool dispatched = false;
+        std::atomic<bool> ready{false};
+    };
+    // An event stream's connection, suspended whenever it has nothing to send.
+    struct Stream {
+        Impl* impl = nullptr;
+        MHD_Connection* connection = nullptr;
+        std::unique_ptr<HttpStream> source;
+        std::string pending;
+        bool suspended = false;
+        bool quiet = false;
+    };
+
+    Impl(const ListenAddress& address, const std::string& token, size_t maxStreams)
+        : address(address), rules(address, token), maxStreams(maxStreams)
+    {
+    }
+
+    bool bind(std::string& error);
+    bool start(std::string& error);
+    void stop();
+    void wakeStreams();
+
+    ListenAddress address;
+    RequestRules rules;
+    size_t maxStreams;
+    std::vector<Route> routes;
+    int listenFd = -1;
+    int port = 0;
+
+private:
+    static void* begin(void* cls, const char* uri, MHD_Connection* connection);
+    static MHD_Result access(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                             const char* version, const char* upload, size_t* uploadSize, void** context);
+    static void completed(void* cls, MHD_Connection* connection, void** context, MHD_RequestTerminationCode why);
+    static void linked(void* cls, MHD_Connection* connection, void** context, MHD_ConnectionNotificationCode what);
+    static ssize_t readStream(void* cls, uint64_t position, char* buffer, size_t most);
+    static void freeStream(void* cls);
+
+    MHD_Result firstCall(MHD_Connection* connection, Exchange& exchange, const char* url, const char* method);
+    MHD_Result lastCall(MHD_Connection* connection, Exchange& exchange);
+    MHD_Result answer(MHD_Connection* connection, HttpResponse& res, bool close, const HttpRequest* fileRequest);
+    void runRoute(Exchange& exchange);
+    void doneReceiving(MHD_Connection* connection);
+    void sweep();
+
+    MHD_Daemon* m_daemon = nullptr;
+    std::atomic<bool> m_stopping{false};
+    Workers m_workers;
+
+    std::mutex m_linkMutex;
+    std::set<Link*> m_links;
+
+    std::mutex m_streamMutex;
+    std::set<Stream*> m_streams;
+    bool m_streamsClosed = false;
+
+    std::mutex m_sweepMutex;
+    std::condition_variable m_sweepWake;
+    bool m_sweepStop = false;
+    std::thread m_sweeper;
+};
+
+bool HttpServer::Impl::bind(std::string& error)
 {
-    m_server.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
-    m_server.set_payload_max_length(kMaxBody);
-    m_server.set_default_headers(kDefaultHeaders);
-    // Short waits, so that a stop is not held up by an idle connection.
-    m_server.set_keep_alive_timeout(2);
-    m_server.set_keep_alive_max_count(100);
-    // An answer's head and body leave at once: on a kept-alive connection
-    // (a page, an ONVIF client) Nagle would hold the body back for the
-    // client's delayed acknowledgement, 40 ms a request.
-    m_server.set_tcp_nodelay(true);
-    m_server.set_read_timeout(5);
-    m_server.set_write_timeout(5);
-    m_server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        return screen(req, res);
+    addrinfo hints = {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    std::string service = std::to_string(address.port);
+    const std::string where = address.host + ":" + std::to_string(address.port);
+    if (getaddrinfo(address.host.c_str(), service.c_str(), &hints, &found) != 0 || !found) {
+        error = "cannot listen on " + where + ": not an address of this machine";
+        return false;
+    }
+    int reason = 0;
+    for (addrinfo* at = found; at && listenFd < 0; at = at->ai_next) {
+        int fd = socket(at->ai_family, at->ai_socktype | SOCK_CLOEXEC, at->ai_protocol);
+        if (fd < 0) {
+            reason = errno;
+            continue;
+        }
+        // A restart may bind while the last run's connections wait out
+        // their close; never SO_REUSEPORT, which would let a second server
+        // take half of this one's connections.
+        int on = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+        if (at->ai_family == AF_INET6)
+            setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof(on));
+        if (::bind(fd, at->ai_addr, at->ai_addrlen) == 0 && listen(fd, 128) == 0) {
+            listenFd = fd;
+        } else {
+            reason = errno;
+            close(fd);
+        }
+    }
+    freeaddrinfo(found);
+    if (listenFd < 0) {
+        error = "cannot listen on " + where + ": " +
+                (reason == EADDRINUSE     ? std::string("address in use")
+                 : reason == EADDRNOTAVAIL ? std::string("not an address of this machine")
+                                           : std::string(strerror(reason)));
+        return false;
+    }
+    sockaddr_storage bound = {};
+    socklen_t size = sizeof(bound);
+    getsockname(listenFd, reinterpret_cast<sockaddr*>(&bound), &size);
+    port = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
+                                       : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    rules.setPort(port);
+    return true;
+}
+
+bool HttpServer::Impl::start(std::string& error)
+{
+    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
+    m_workers.start(kWorkers);
+    m_daemon = MHD_start_daemon(
+        flags, 0, nullptr, nullptr, &Impl::access, this,
+        MHD_OPTION_LISTEN_SOCKET, listenFd,
+        MHD_OPTION_THREAD_POOL_SIZE, kNetworkThreads,
+        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(kConnections),
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(kPerAddress),
+        MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(kIdleSeconds),
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
+        MHD_OPTION_URI_LOG_CALLBACK, &Impl::begin, this,
+        MHD_OPTION_NOTIFY_COMPLETED, &Impl::completed, this,
+        MHD_OPTION_NOTIFY_CONNECTION, &Impl::linked, this,
+        MHD_OPTION_END);
+    if (!m_daemon) {
+        m_workers.stop();
+        error = "cannot start the HTTP server on " + address.host + ":" + std::to_string(port);
+        return false;
+    }
+    m_sweeper = std::thread([this] { sweep(); });
+    return true;
+}
+
+void HttpServer::Impl::stop()
+{
+    if (!m_daemon)
+        return;
+    // No new connection, and no new request on those open; then the
+    // streams end and the routes under way finish, so that nothing is
+    // suspended when the connections close.
+    m_stopping = true;
+    MHD_quiesce_daemon(m_daemon);
+    {
+        std::lock_guard<std::mutex> lock(m_streamMutex);
+        m_streamsClosed = true;
+        for (Stream* stream : m_streams)
+            if (stream->suspended) {
+                stream->suspended = false;
+                MHD_resume_connection(stream->connection);
+            }
+    }
+    m_workers.stop();
+    {
+        std::lock_guard<std::mutex> lock(m_sweepMutex);
+        m_sweepStop = true;
+    }
+    m_sweepWake.notify_all();
+    m_sweeper.join();
+    MHD_stop_daemon(m_daemon);
+    m_daemon = nullptr;
+    close(listenFd);
+    listenFd = -1;
+}
+
+void HttpServer::Impl::wakeStreams()
+{
+    std::lock_guard<std::mutex> lock(m_streamMutex);
+    for (Stream* stream : m_streams)
+        if (stream->suspended) {
+            stream->suspended = false;
+            MHD_resume_connection(stream->connection);
+        }
+}
+
+void HttpServer::Impl::sweep()
+{
+    auto quietAt = Clock::now() + kQuiet;
+    std::unique_lock<std::mutex> lock(m_sweepMutex);
+    while (!m_sweepStop) {
+        m_sweepWake.wait_for(lock, kSweep);
+        auto now = Clock::now();
+        {
+            // A client that has not finished its request in time loses its
+            // connection; the library sees it closed and lets it go.
+            std::lock_guard<std::mutex> links(m_linkMutex);
+            for (Link* link : m_links)
+                if (link->receiving && now > link->deadline) {
+                    shutdown(link->fd, SHUT_RDWR);
+                    link->receiving = false;
+                }
+        }
+        if (now >= quietAt) {
+            quietAt = now + kQuiet;
+            std::lock_guard<std::mutex> streams(m_streamMutex);
+            for (Stream* stream : m_streams) {
+                stream->quiet = true;
+                if (stream->suspended) {
+                    stream->suspended = false;
+                    MHD_resume_connection(stream->connection);
+                }
+            }
+        }
+    }
+}
+
+void HttpServer::Impl::linked(void* cls, MHD_Connection* connection, void** context,
+                              MHD_ConnectionNotificationCode what)
+{
+    Impl& impl = *static_cast<Impl*>(cls);
+    std::lock_guard<std::mutex> lock(impl.m_linkMutex);
+    if (what == MHD_CONNECTION_NOTIFY_STARTED) {
+        Link* link = new Link;
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        link->fd = info ? info->connect_fd : -1;
+        link->receiving = link->fd >= 0;
+        link->deadline = Clock::now() + std::chrono::seconds(kRequestSeconds);
+        impl.m_links.insert(link);
+        *context = link;
+    } else {
+        Link* link = static_cast<Link*>(*context);
+        impl.m_links.erase(link);
+        delete link;
+        *context = nullptr;
+    }
+}
+
+void* HttpServer::Impl::begin(void*, const char* uri, MHD_Connection*)
+{
+    Exchange* exchange = new Exchange;
+    exchange->targetBytes = uri ? strlen(uri) : 0;
+    // Kept only when it is within bounds: a longer one is refused unread.
+    if (uri && exchange->targetBytes <= kMaxTarget)
+        exchange->req.target = uri;
+    return exchange;
+}
+
+void HttpServer::Impl::completed(void* cls, MHD_Connection* connection, void** context, MHD_RequestTerminationCode)
+{
+    Impl& impl = *static_cast<Impl*>(cls);
+    delete static_cast<Exchange*>(*context);
+    *context = nullptr;
+    // The next request on a kept connection has the same time again.
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    if (!info || !info->socket_context)
+        return;
+    std::lock_guard<std::mutex> lock(impl.m_linkMutex);
+    Link* link = static_cast<Link*>(info->socket_context);
+    link->receiving = true;
+    link->deadline = Clock::now() + std::chrono::seconds(kRequestSeconds);
+}
+
+void HttpServer::Impl::doneReceiving(MHD_Connection* connection)
+{
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    if (!info || !info->socket_context)
+        return;
+    std::lock_guard<std::mutex> lock(m_linkMutex);
+    static_cast<Link*>(info->socket_context)->receiving = false;
+}
+
+MHD_Result HttpServer::Impl::access(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                                    const char*, const char* upload, size_t* uploadSize, void** context)
+{
+    Impl& impl = *static_cast<Impl*>(cls);
+    Exchange* exchange = static_cast<Exchange*>(*context);
+    if (!exchange)
+        return MHD_NO;
+    if (!exchange->started) {
+        exchange->started = true;
+        return impl.firstCall(connection, *exchange, url, method);
+    }
+    if (exchange->answered) {
+        *uploadSize = 0;
+        return MHD_YES;
+    }
+    if (*uploadSize > 0) {
+        size_t limit = exchange->route ? exchange->route->maxBody : 0;
+        if (exchange->req.body.size() + *uploadSize > limit)
+            exchange->tooLarge = true;  // read and dropped: the answer follows the body
+        else
+            exchange->req.body.append(upload, *uploadSize);
+        *uploadSize = 0;
+        return MHD_YES;
+    }
+    if (exchange->dispatched) {
+        if (!exchange->ready.load(std::memory_order_acquire))
+            return MHD_YES;
+        return impl.answer(connection, exchange->res, false, nullptr);
+    }
+    return impl.lastCall(connection, *exchange);
+}
+
+MHD_Result HttpServer::Impl::firstCall(MHD_Connection* connection, Exchange& exchange, const char* url,
+                                       const char* method)
+{
+    HttpRequest& req = exchange.req;
+    req.method = method;
+    req.path = url;
+    auto collect = [](void* cls, MHD_ValueKind, const char* key, const char* value) -> MHD_Result {
+        static_cast<HttpFields*>(cls)->emplace_back(key ? key : "", value ? value : "");
+        return MHD_YES;
+    };
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, collect, &req.headers);
+    MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, collect, &req.params);
+    const MHD_ConnectionInfo* client = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    req.remoteAddr = client ? addressText(client->client_addr) : "";
+    const MHD_ConnectionInfo* fd = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    req.localHost = fd ? localHostOf(fd->connect_fd) : "";
+
+    // A refusal before the body is read closes the connection after it:
+    // the body must never be taken for the next request.
+    // Without a body the answer waits for the call that ends the request,
+    // so that the connection can be kept.
+    const bool hasBody = announcedLength(req) > 0 || !req.header("Transfer-Encoding").empty();
+    auto refuse = [&](const Refusal& why) {
+        HttpServer::sendError(exchange.res, why.status, why.message);
+        for (const auto& field : why.headers)
+            exchange.res.setHeader(field.first, field.second);
+        exchange.refused = true;
+        exchange.answered = hasBody;
+        return hasBody ? answer(connection, exchange.res, true, nullptr) : MHD_YES;
+    };
+    if (m_stopping)
+        return refuse(Refusal{503, statusText(503), {}});
+    if (Refusal head = checkHead(req, exchange.targetBytes))
+        return refuse(head);
+
+    const std::string wanted = req.method == "HEAD" ? "GET" : req.method;
+    bool pathKnown = false;
+    std::smatch match;
+    for (const Route& route : routes) {
+        if (!std::regex_match(req.path, match, route.pattern))
+            continue;
+        pathKnown = true;
+        if (route.method != wanted)
+            continue;
+        exchange.route = &route;
+        for (const auto& group : match)
+            req.matches.push_back(group.str());
+        break;
+    }
+    if (Refusal rule = rules.screen(req))
+        return refuse(rule);
+    if (!exchange.route)
+        return refuse(Refusal{pathKnown ? 405 : 404, statusText(pathKnown ? 405 : 404), {}});
+    if (announcedLength(req) > static_cast<long long>(exchange.route->maxBody))
+        return refuse(Refusal{413, "request body too large (at most " +
+                                       std::to_string(exchange.route->maxBody / 1024) + " KiB)", {}});
+    return MHD_YES;
+}
+
+MHD_Result HttpServer::Impl::lastCall(MHD_Connection* connection, Exchange& exchange)
+{
+    doneReceiving(connection);
+    if (exchange.refused)
+        return answer(connection, exchange.res, false, nullptr);
+    if (exchange.tooLarge) {
+        HttpServer::sendError(exchange.res, 413, "request body too large (at most " +
+                                                     std::to_string(exchange.route->maxBody / 1024) + " KiB)");
+        return answer(connection, exchange.res, true, nullptr);
+    }
+    if (exchange.route->file) {
+        runRoute(exchange);
+        return answer(connection, exchange.res, false, &exchange.req);
+    }
+    exchange.dispatched = true;
+    MHD_suspend_connection(connection);
+    Exchange* at = &exchange;
+    bool posted = m_workers.post([this, at, connection](bool cancelled) {
+        if (cancelled)
+            HttpServer::sendError(at->res, 503, statusText(503));
+        else
+            runRoute(*at);
+        at->ready.store(true, std::memory_order_release);
+        MHD_resume_connection(connection);
     });
-    // Every error leaves as JSON, also those the library answers itself
-    // (unknown route 404, body too large 413, bad request line 400).
-    m_server.set_error_handler(httplib::Server::HandlerWithResponse(
-        [](const httplib::Request&, httplib::Response& res) {
-            if (res.body.empty())
-                sendError(res, res.status, statusText(res.status));
-            return httplib::Server::HandlerResponse::Handled;
-        }));
+    if (!posted) {
+        HttpServer::sendError(exchange.res, 503, statusText(503));
+        exchange.ready.store(true, std::memory_order_release);
+        MHD_resume_connection(connection);
+    }
+    return MHD_YES;
+}
+
+void HttpServer::Impl::runRoute(Exchange& exchange)
+{
+    HttpResponse& res = exchange.res;
+    try {
+        exchange.route->handler(exchange.req, res);
+    } catch (const HttpError& e) {
+        res = HttpResponse();
+        HttpServer::sendError(res, e.status, e.what(), e.detail);
+    } catch (const std::exception& e) {
+        res = HttpResponse();
+        HttpServer::sendError(res, 500, e.what());
+    } catch (...) {
+        res = HttpResponse();
+        HttpServer::sendError(res, 500, "internal error");
+    }
+}
+
+MHD_Result HttpServer::Impl::answer(MHD_Connection* connection, HttpResponse& res, bool close,
+                                    const HttpRequest* fileRequest)
+{
+    MHD_Response* response = nullptr;
+    if (res.stream) {
+        bool full;
+        {
+            std::lock_guard<std::mutex> lock(m_streamMutex);
+            full = m_streams.size() >= maxStreams;
+        }
+        if (full) {
+            res = HttpResponse();
+            HttpServer::sendError(res, 503, "too many event streams open (at most " + std::to_string(maxStreams) + ")");
+            res.setHeader("Retry-After", "5");
+            close = true;
+        } else {
+            Stream* stream = new Stream;
+            stream->impl = this;
+            stream->connection = connection;
+            stream->source = std::move(res.stream);
+            response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 4096, &Impl::readStream, stream,
+                                                         &Impl::freeStream);
+            if (!response) {
+                delete stream;
+                return MHD_NO;
+            }
+            std::lock_guard<std::mutex> lock(m_streamMutex);
+            m_streams.insert(stream);
+        }
+    }
+    const char* data = res.body.data();
+    size_t size = res.body.size();
+    if (!response && fileRequest && res.status == 200) {
+        std::string range = fileRequest->header("Range");
+        size_t first = 0, length = size;
+        int status = 200;
+        if (!range.empty() && singleRange(range, size, first, length, status)) {
+            res.status = 206;
+            res.setHeader("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(first + length - 1) +
+                                               "/" + std::to_string(size));
+            data += first;
+            size = length;
+        } else if (status == 416) {
+            std::string whole = std::to_string(size);
+            HttpServer::sendError(res, 416, "no such byte range in a file of " + whole + " bytes");
+            res.setHeader("Content-Range", "bytes */" + whole);
+            data = res.body.data();
+            size = res.body.size();
+        }
+        res.setHeader("Accept-Ranges", "bytes");
+    }
+    if (!response)
+        response = MHD_create_response_from_buffer(size, const_cast<char*>(data), MHD_RESPMEM_MUST_COPY);
+    if (!response)
+        return MHD_NO;
+    for (const auto& field : kDefaultHeaders)
+        MHD_add_response_header(response, field.first.c_str(), field.second.c_str());
+    if (!res.contentType.empty())
+        MHD_add_response_header(response, "Content-Type", res.contentType.c_str());
+    for (const auto& field : res.headers)
+        MHD_add_response_header(response, field.first.c_str(), field.second.c_str());
+    if (close || m_stopping)
+        MHD_add_response_header(response, "Connection", "close");
+    MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(res.status), response);
+    MHD_destroy_response(response);
+    return queued;
+}
+
+ssize_t HttpServer::Impl::readStream(void* cls, uint64_t, char* buffer, size_t most)
+{
+    Stream& stream = *static_cast<Stream*>(cls);
+    Impl& impl = *stream.impl;
+    if (stream.pending.empty()) {
+        std::lock_guard<std::mutex> lock(impl.m_streamMutex);
+        bool quiet = stream.quiet;
+        stream.quiet = false;
+        bool more = false;
+        if (!impl.m_streamsClosed) {
+            try {
+                more = stream.source->next(stream.pending, quiet);
+            } catch (...) {
+                more = false;
+            }
+        }
+        if (!more && stream.pending.empty())
+            return MHD_CONTENT_READER_END_OF_STREAM;
+        if (stream.pending.empty()) {
+            // Nothing to send: the connection leaves the loop until woken.
+            stream.suspended = true;
+            MHD_suspend_connection(stream.connection);
+            return 0;
+        }
+    }
+    size_t count = std::min(most, stream.pending.size());
+    memcpy(buffer, stream.pending.data(), count);
+    stream.pending.erase(0, count);
+    return static_cast<ssize_t>(count);
+}
+
+void HttpServer::Impl::freeStream(void* cls)
+{
+    Stream* stream = static_cast<Stream*>(cls);
+    {
+        std::lock_guard<std::mutex> lock(stream->impl->m_streamMutex);
+        stream->impl->m_streams.erase(stream);
+    }
+    delete stream;
+}
+
+HttpServer::HttpServer(const ListenAddress& address, const std::string& token, size_t maxStreams)
+    : m_impl(new Impl(address, token, maxStreams))
+{
 }
 
 HttpServer::~HttpServer()
 {
     stop();
+    if (m_impl->listenFd >= 0)
+        close(m_impl->listenFd);
 }
 
 void HttpServer::route(const std::string& method, const std::string& pattern, Handler handler, size_t maxBody)
 {
-    if (maxBody > m_maxBody) {
-        m_maxBody = maxBody;
-        m_server.set_payload_max_length(maxBody);
-    }
-    auto guarded = [handler, maxBody](const httplib::Request& req, httplib::Response& res) {
-        if (req.body.size() > maxBody) {
-            sendError(res, 413, "request body too large (at most " + std::to_string(maxBody / 1024) + " KiB)");
-            return;
-        }
-        try {
-            handler(req, res);
-        } catch (const HttpError& e) {
-            sendError(res, e.status, e.what(), e.detail);
-        } catch (const std::exception& e) {
-            sendError(res, 500, e.what());
-        }
-    };
-    if (method == "GET")
-        m_server.Get(pattern, guarded);
-    else if (method == "POST")
-        m_server.Post(pattern, guarded);
-    else if (method == "PUT")
-        m_server.Put(pattern, guarded);
-    else if (method == "DELETE")
-        m_server.Delete(pattern, guarded);
-    else
+    if (method != "GET" && method != "POST" && method != "PUT" && method != "DELETE")
         throw std::logic_error("no route method " + method);
+    m_impl->routes.push_back({method, std::regex(pattern), std::move(handler), maxBody, false});
+}
+
+void HttpServer::fileRoute(const std::string& pattern, Handler handler)
+{
+    m_impl->routes.push_back({"GET", std::regex(pattern), std::move(handler), 0, true});
 }
 
 bool HttpServer::bind(std::string& error)
 {
-    if (m_address.port == 0) {
-        m_port = m_server.bind_to_any_port(m_address.host);
-        if (m_port > 0)
-            return true;
-    } else if (m_server.bind_to_port(m_address.host, m_address.port)) {
-        m_port = m_address.port;
-        return true;
-    }
-    error = "cannot listen on " + m_address.host + ":" + std::to_string(m_address.port) +
-            " (address in use, or not an address of this machine)";
-    return false;
+    return m_impl->bind(error);
 }
 
-void HttpServer::start()
+int HttpServer::port() const
 {
-    m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    return m_impl->port;
+}
+
+const ListenAddress& HttpServer::address() const
+{
+    return m_impl->address;
+}
+
+bool HttpServer::start(std::string& error)
+{
+    return m_impl->start(error);
 }
 
 void HttpServer::stop()
 {
-    if (!m_thread.joinable())
-        return;
-    m_server.stop();
-    m_thread.join();
+    m_impl->stop();
 }
 
-void HttpServer::sendJson(httplib::Response& res, int status, const json& body)
+void HttpServer::wakeStreams()
+{
+    m_impl->wakeStreams();
+}
+
+void HttpServer::sendJson(HttpResponse& res, int status, const json& body)
 {
     res.status = status;
-    res.set_content(jsonText(body) + "\n", "application/json; charset=utf-8");
+    res.setContent(jsonText(body) + "\n", "application/json; charset=utf-8");
 }
 
-void HttpServer::sendError(httplib::Response& res, int status, const std::string& message, const json& detail)
+void HttpServer::sendError(HttpResponse& res, int status, const std::string& message, const json& detail)
 {
     json body = {{"error", message}, {"status", status}};
     if (detail.is_object())
         for (auto& member : detail.items())
             body[member.key()] = member.value();
     sendJson(res, status, body);
-}
-
-bool HttpServer::allowedHost(const httplib::Request& req) const
-{
-    std::string host, port;
-    splitHostPort(req.get_header_value("Host"), host, port);
-    if (port.empty())
-        port = "80";
-    if (port != std::to_string(m_port))
-        return false;
-    return host == "127.0.0.1" || host == "localhost" || host == "[::1]" || host == m_address.host ||
-           host == "[" + m_address.host + "]";
-}
-
-bool HttpServer::takeRateToken(const std::string& client)
-{
-    std::lock_guard<std::mutex> lock(m_rateMutex);
-    auto now = std::chrono::steady_clock::now();
-    // A client long quiet has a full bucket again: it need not be kept.
-    if (m_buckets.size() > 1024)
-        for (auto it = m_buckets.begin(); it != m_buckets.end();)
-            it = now - it->second.last > std::chrono::seconds(10) ? m_buckets.erase(it) : std::next(it);
-    Bucket& bucket = m_buckets[client];
-    double seconds = std::chrono::duration<double>(now - bucket.last).count();
-    bucket.last = now;
-    bucket.tokens = std::min<double>(kRateBurst, bucket.tokens + seconds * kRatePerSecond);
-    if (bucket.tokens < 1)
-        return false;
-    bucket.tokens -= 1;
-    return true;
-}
-
-httplib::Server::HandlerResponse HttpServer::screen(const httplib::Request& req, httplib::Response& res)
-{
-    using R = httplib::Server::HandlerResponse;
-    // Without a token the server is open to anything that reaches it, and a
-    // web page elsewhere could reach it under a name of its own that points
-    // here: only this server's own names are answered.
-    if (m_token.empty() && !allowedHost(req)) {
-        sendError(res, 403, "this server answers only to its own address (Host " + req.get_header_value("Host") + ")");
-        return R::Handled;
-    }
-    if (!takeRateToken(req.remote_addr)) {
-        res.set_header("Retry-After", "1");
-        sendError(res, 429, "too many requests; slow down");
-        return R::Handled;
-    }
-    if (!isApiPath(req.path))
-        return R::Unhandled;
-    if (!m_token.empty()) {
-        const std::string prefix = "Bearer ";
-        std::string given = req.get_header_value("Authorization");
-        bool ok = given.compare(0, prefix.size(), prefix) == 0 && sameSecret(given.substr(prefix.size()), m_token);
-        if (!ok) {
-            res.set_header("WWW-Authenticate", "Bearer");
-            sendError(res, 401, "this server needs its token: Authorization: Bearer TOKEN");
-            return R::Handled;
-        }
-    }
-    if (changes(req.method)) {
-        if (!isJsonType(req.get_header_value("Content-Type"))) {
-            sendError(res, 415, "a change needs a JSON body with Content-Type: application/json");
-            return R::Handled;
-        }
-        // A browser names the page a request comes from; only our own may change things.
-        std::string origin = req.get_header_value("Origin");
-        std::string expected = "http://" + req.get_header_value("Host");
-        if (!origin.empty() && origin != expected) {
-            sendError(res, 403, "requests from " + origin + " may not change this device");
-            return R::Handled;
-        }
-    }
-    return R::Unhandled;
 }
 
 }  // namespace sensorctl

@@ -31,8 +31,9 @@ sensoronvif::OnvifUsers OnvifMount::loadUsers(const std::string& path)
     return users;
 }
 
-OnvifMount::OnvifMount(LiveDevice& live, const sensoronvif::OnvifUsers& users, const std::string& host)
-    : m_live(live)
+OnvifMount::OnvifMount(LiveDevice& live, const sensoronvif::OnvifUsers& users, const std::string& host,
+                       bool fixedHost)
+    : m_live(live), m_host(host), m_fixedHost(fixedHost)
 {
     Device& device = live.session().device();
     sensoronvif::OnvifSetup setup;
@@ -56,11 +57,11 @@ void OnvifMount::registerRoutes(HttpServer& server)
     for (const char* path : {sensoronvif::OnvifDevice::kDeviceServicePath, sensoronvif::OnvifDevice::kMediaServicePath,
                              sensoronvif::OnvifDevice::kImagingServicePath})
         server.route(
-            "POST", path, [this](const httplib::Request& req, httplib::Response& res) { answer(req, res); },
+            "POST", path, [this](const HttpRequest& req, HttpResponse& res) { answer(req, res); },
             bodyLimit());
 }
 
-void OnvifMount::answer(const httplib::Request& req, httplib::Response& res)
+void OnvifMount::answer(const HttpRequest& req, HttpResponse& res)
 {
     sensoronvif::OnvifRequest request;
     request.path = req.path;
@@ -68,7 +69,12 @@ void OnvifMount::answer(const httplib::Request& req, httplib::Response& res)
     long nanoseconds = 0;
     if (!getRealTime(request.now, nanoseconds))
         request.now = 0;  // no clock: every token is refused as stale, as on a camera without time
-    request.host = req.get_header_value("Host");
+    if (!m_fixedHost)
+        request.host = req.header("Host");
+    else if (m_host.compare(0, 8, "0.0.0.0:") == 0 || m_host.compare(0, 5, "[::]:") == 0)
+        request.host = req.localHost;
+    else
+        request.host = m_host;
     sensoronvif::OnvifResponse reply;
     if (!m_device->touchesControllers(request)) {
         // The time a client needs for its token, and where the services are,
@@ -82,9 +88,9 @@ void OnvifMount::answer(const httplib::Request& req, httplib::Response& res)
         }
     }
     if (!reply.note.empty())
-        m_live.session().out().error("onvif: " + req.path + " from " + req.remote_addr + ": " + reply.note);
+        m_live.session().out().error("onvif: " + req.path + " from " + req.remoteAddr + ": " + reply.note);
     res.status = reply.status;
-    res.set_content(reply.body, reply.contentType);
+    res.setContent(reply.body, reply.contentType);
 }
 
 sensoronvif::OnvifResponse OnvifMount::handle(const sensoronvif::OnvifRequest& request)

@@ -26,7 +26,10 @@ public:
 
     // The services over every channel of the live device; host is where
     // the server listens ("127.0.0.1:8080"), for the addresses it hands out.
-    OnvifMount(LiveDevice& live, const sensoronvif::OnvifUsers& users, const std::string& host);
+    // fixedHost: those addresses always name where the server listens (or,
+    // listening on every address, the one the client reached), never the
+    // request's Host: with a token the server answers any Host.
+    OnvifMount(LiveDevice& live, const sensoronvif::OnvifUsers& users, const std::string& host, bool fixedHost);
     void registerRoutes(HttpServer& server);
 
 private:
@@ -35,7 +38,7 @@ private:
         int scheme = -1;
         std::map<u32, s32> values;
     };
-    void answer(const httplib::Request& req, httplib::Response& res);
+    void answer(const HttpRequest& req, HttpResponse& res);
     // A request that touches a controller, with the device to itself.
     sensoronvif::OnvifResponse handle(const sensoronvif::OnvifRequest& request);
     // The library reads the fitted styles again whenever the tool's view of
@@ -47,6 +50,8 @@ private:
     void tellPages(Channel& channel, const Seen& before, bool saved);
 
     LiveDevice& m_live;
+    std::string m_host;
+    bool m_fixedHost;
     std::unique_ptr<sensoronvif::OnvifDevice> m_device;
     std::map<int, std::string> m_styles;  // by channel number: the style text the library last read
 };

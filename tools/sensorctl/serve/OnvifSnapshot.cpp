@@ -27,33 +27,32 @@ OnvifSnapshots::OnvifSnapshots(const Device& device, Pictures& pictures, const s
 void OnvifSnapshots::registerRoutes(HttpServer& server)
 {
     server.route("GET", std::string(kOnvifSnapshotPath) + "/Profile_([0-9]{1,3})\\.jpg",
-                 [this](const httplib::Request& req, httplib::Response& res) { answer(req, res); });
+                 [this](const HttpRequest& req, HttpResponse& res) { answer(req, res); });
 }
 
-void OnvifSnapshots::answer(const httplib::Request& req, httplib::Response& res)
+void OnvifSnapshots::answer(const HttpRequest& req, HttpResponse& res)
 {
     const long long now = secondsNow();
     bool stale = false;
     // The uri a client signs is the request's target, query and all.
     std::string target = req.target.empty() ? req.path : req.target;
-    if (m_auth.check("GET", target, req.get_header_value("Authorization"), now, stale).empty()) {
-        res.set_header("WWW-Authenticate", m_auth.challenge(now, stale));
+    if (m_auth.check("GET", target, req.header("Authorization"), now, stale).empty()) {
+        res.setHeader("WWW-Authenticate", m_auth.challenge(now, stale));
         HttpServer::sendError(res, 401, "a snapshot needs an ONVIF user's name and password (HTTP Digest)");
         return;
     }
-    const size_t profile = static_cast<size_t>(atoi(req.matches[1].str().c_str()));
+    const size_t profile = static_cast<size_t>(atoi(req.matches[1].c_str()));
     if (profile < 1 || profile > m_places.size())
-        throw HttpError(404, "no profile Profile_" + req.matches[1].str());
+        throw HttpError(404, "no profile Profile_" + req.matches[1]);
     const int number = m_pictures.numberOfPlace(m_places[profile - 1]);
     Snapshot shot;
     std::string error;
     if (!m_pictures.snapshot(number, 0, shot, error)) {
-        res.set_header("Retry-After", "1");
+        res.setHeader("Retry-After", "1");
         HttpServer::sendError(res, 503, error);
         return;
     }
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(reinterpret_cast<const char*>(shot.jpeg.data()), shot.jpeg.size(), "image/jpeg");
+    res.setContent(std::string(reinterpret_cast<const char*>(shot.jpeg.data()), shot.jpeg.size()), "image/jpeg");
 }
 
 }  // namespace sensorctl

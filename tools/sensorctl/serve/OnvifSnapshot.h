@@ -24,7 +24,7 @@ public:
     void registerRoutes(HttpServer& server);
 
 private:
-    void answer(const httplib::Request& req, httplib::Response& res);
+    void answer(const HttpRequest& req, HttpResponse& res);
 
     std::vector<int> m_places;  // by profile (Profile_1 first): the channel's place
     Pictures& m_pictures;

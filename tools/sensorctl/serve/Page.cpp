@@ -8,15 +8,15 @@ void registerPage(HttpServer& server)
 {
     for (size_t i = 0; i < kPageAssetCount; ++i) {
         const PageAsset& asset = kPageAssets[i];
-        HttpServer::Handler send = [&asset](const httplib::Request&, httplib::Response& res) {
-            res.set_content(reinterpret_cast<const char*>(asset.data), asset.size, asset.contentType);
+        HttpServer::Handler send = [&asset](const HttpRequest&, HttpResponse& res) {
+            res.setContent(std::string(reinterpret_cast<const char*>(asset.data), asset.size), asset.contentType);
         };
         std::string path = asset.path, pattern;
         for (char c : path)
             pattern += c == '.' ? std::string("\\.") : std::string(1, c);
-        server.route("GET", pattern, send);
+        server.fileRoute(pattern, send);
         if (path == "/index.html")
-            server.route("GET", "/", send);
+            server.fileRoute("/", send);
     }
 }
 

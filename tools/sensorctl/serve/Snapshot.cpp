@@ -16,11 +16,11 @@ bool isNumber(const std::string& text)
 
 }  // namespace
 
-int requestedWidth(const httplib::Request& req, const sensorpicture::Format& format)
+int requestedWidth(const HttpRequest& req, const sensorpicture::Format& format)
 {
-    if (!req.has_param("width"))
+    if (!req.hasParam("width"))
         return 0;
-    const std::string text = req.get_param_value("width");
+    const std::string text = req.param("width");
     const int width = isNumber(text) ? atoi(text.c_str()) : -1;
     if (width < sensorpicture::kMinWidth || width > format.width)
         throw HttpError(400, "width must be a number from " + std::to_string(sensorpicture::kMinWidth) + " to " +
@@ -31,11 +31,11 @@ int requestedWidth(const httplib::Request& req, const sensorpicture::Format& for
 void registerSnapshot(HttpServer& server, LiveDevice& device, Pictures& pictures)
 {
     server.route("GET", "/api/channels/([0-9]{1,9})/snapshot\\.jpg",
-                 [&device, &pictures](const httplib::Request& req, httplib::Response& res) {
-                     const int number = atoi(req.matches[1].str().c_str());
+                 [&device, &pictures](const HttpRequest& req, HttpResponse& res) {
+                     const int number = atoi(req.matches[1].c_str());
                      const sensorpicture::Format* format = number > 0 ? pictures.format(number) : nullptr;
                      if (!format)
-                         throw HttpError(404, "no channel " + req.matches[1].str());
+                         throw HttpError(404, "no channel " + req.matches[1]);
                      const int width = requestedWidth(req, *format);
                      Snapshot shot;
                      std::string error;
@@ -44,14 +44,13 @@ void registerSnapshot(HttpServer& server, LiveDevice& device, Pictures& pictures
                      bool ok = device.resetting() ? pictures.lastSnapshot(number, width, shot)
                                                   : pictures.snapshot(number, width, shot, error);
                      if (!ok) {
-                         res.set_header("Retry-After", "1");
+                         res.setHeader("Retry-After", "1");
                          HttpServer::sendError(res, 503,
                                                error.empty() ? "the channel is resetting; try again" : error);
                          return;
                      }
-                     res.set_header("Cache-Control", "no-store");
-                     res.set_header("X-Frame", std::to_string(shot.frame));
-                     res.set_content(reinterpret_cast<const char*>(shot.jpeg.data()), shot.jpeg.size(), "image/jpeg");
+                     res.setHeader("X-Frame", std::to_string(shot.frame));
+                     res.setContent(std::string(reinterpret_cast<const char*>(shot.jpeg.data()), shot.jpeg.size()), "image/jpeg");
                  });
 }
 

@@ -12,7 +12,7 @@ namespace sensorctl {
 
 // The width a request asks for: 0 when it names none; HttpError 400 for one
 // that is not a number from kMinWidth to the main stream's width.
-int requestedWidth(const httplib::Request& req, const sensorpicture::Format& format);
+int requestedWidth(const HttpRequest& req, const sensorpicture::Format& format);
 
 void registerSnapshot(HttpServer& server, LiveDevice& device, Pictures& pictures);
 

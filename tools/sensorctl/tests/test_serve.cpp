@@ -19,15 +19,17 @@
 #include <thread>
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <nlohmann/json.hpp>
 
+#include "HttpClient.h"
 #include "SampleTree.h"
 #include "ToolRun.h"
 #include "sensorcontroller/SensorKeyCatalogue.h"
 
 using nlohmann::json;
+using sensorctl_test::HttpHeaders;
+using sensorctl_test::HttpReply;
 using sensorctl_test::readFile;
 using sensorctl_test::ToolHome;
 using sensorctl_test::ToolProcess;
@@ -79,20 +81,14 @@ public:
     std::string err() const { return readFile(m_process.errPath); }
 
     Answer request(const std::string& method, const std::string& path, const std::string& body = "",
-                   httplib::Headers headers = {}, const std::string& type = "application/json") const
+                   HttpHeaders headers = {}, const std::string& type = "application/json") const
     {
-        httplib::Client client("127.0.0.1", m_port);
-        client.set_read_timeout(30);
-        httplib::Result result = method == "GET"    ? client.Get(path.c_str(), headers)
-                                 : method == "PUT"    ? client.Put(path.c_str(), headers, body, type.c_str())
-                                 : method == "POST"   ? client.Post(path.c_str(), headers, body, type.c_str())
-                                                      : client.Delete(path.c_str(), headers, body, type.c_str());
+        HttpReply reply = sensorctl_test::httpRequest(m_port, method, path, body, headers,
+                                                      method == "GET" ? std::string() : type);
         Answer answer;
-        if (!result)
-            return answer;
-        answer.status = result->status;
-        answer.text = result->body;
-        answer.body = json::parse(result->body, nullptr, false);
+        answer.status = reply.status;
+        answer.text = reply.body;
+        answer.body = json::parse(reply.body, nullptr, false);
         return answer;
     }
     Answer get(const std::string& path) const { return request("GET", path); }
@@ -146,9 +142,15 @@ std::map<unsigned, int> recordsOf(const std::string& bytes)
 // A raw connection, for streams and clients that go away without a word.
 class RawClient {
 public:
-    explicit RawClient(int port)
+    // from: the source address, any of 127/8 (the server limits connections per address).
+    explicit RawClient(int port, const std::string& from = "127.0.0.1")
     {
         m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in source = {};
+        source.sin_family = AF_INET;
+        inet_pton(AF_INET, from.c_str(), &source.sin_addr);
+        if (from != "127.0.0.1" && bind(m_fd, reinterpret_cast<sockaddr*>(&source), sizeof(source)) != 0)
+            return;
         sockaddr_in address = {};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<uint16_t>(port));
@@ -320,7 +322,7 @@ struct RuleCase {
     const char* method;
     std::string path;
     std::string body;
-    httplib::Headers headers;
+    HttpHeaders headers;
     std::string type;
     int status;
 };
@@ -377,10 +379,11 @@ TEST(ServeApi, TokenGuardsTheApi)
 
     const std::string token = "a-token-of-twenty-four-x";
     sensorctl_test::writeFile(home.state("..") + "/token", token + "\n");
+    ASSERT_EQ(0, chmod((home.state("..") + "/token").c_str(), 0600));
     Served served(home, {"serve", "--listen", "127.0.0.1:0", "--token-file", home.state("..") + "/token"});
     ASSERT_GT(served.port(), 0) << served.out();
-    const httplib::Headers good = {{"Authorization", "Bearer " + token}};
-    const httplib::Headers bad = {{"Authorization", "Bearer " + token + "y"}};
+    const HttpHeaders good = {{"Authorization", "Bearer " + token}};
+    const HttpHeaders bad = {{"Authorization", "Bearer " + token + "y"}};
     EXPECT_EQ(401, served.get("/api/device").status);
     EXPECT_EQ(401, served.request("GET", "/api/device", "", bad).status);
     EXPECT_EQ(401, served.request("GET", "/api/events", "", bad).status);
@@ -398,44 +401,42 @@ TEST(ServeSnapshot, JpegOfTheChannelAnswersItsSettings)
     ToolHome home;
     Served served(home);
     ASSERT_GT(served.port(), 0) << served.out();
-    httplib::Client client("127.0.0.1", served.port());
     auto snapshot = [&](const std::string& query) {
-        httplib::Result r = client.Get(("/api/channels/1/snapshot.jpg" + query).c_str());
-        return r ? *r : httplib::Response();
+        return sensorctl_test::httpRequest(served.port(), "GET", "/api/channels/1/snapshot.jpg" + query);
     };
     auto isJpeg = [](const std::string& b) {
         return b.size() > 4 && (unsigned char)b[0] == 0xFF && (unsigned char)b[1] == 0xD8 &&
                (unsigned char)b[b.size() - 2] == 0xFF && (unsigned char)b[b.size() - 1] == 0xD9;
     };
-    httplib::Response main = snapshot("");
+    HttpReply main = snapshot("");
     ASSERT_EQ(200, main.status) << main.body;
-    EXPECT_EQ("image/jpeg", main.get_header_value("Content-Type"));
-    EXPECT_EQ("no-store", main.get_header_value("Cache-Control"));
+    EXPECT_EQ("image/jpeg", main.header("Content-Type"));
+    EXPECT_EQ("no-store", main.header("Cache-Control"));
     EXPECT_TRUE(isJpeg(main.body));
-    httplib::Response small = snapshot("?width=320");
+    HttpReply small = snapshot("?width=320");
     ASSERT_EQ(200, small.status) << small.body;
     EXPECT_TRUE(isJpeg(small.body));
     EXPECT_LT(small.body.size() * 4, main.body.size()) << "320 wide against the main stream's 2688";
 
     EXPECT_EQ(200, served.put("/api/settings", {{"saturation", 0}}).status);
-    httplib::Response grey = snapshot("?width=320");
+    HttpReply grey = snapshot("?width=320");
     EXPECT_NE(grey.body, small.body) << "the change shows in the next snapshot";
 
     // While a factory reset goes through the settings (one of them slowed
     // down), the last whole frame at a width, or 503 where there is none.
     EXPECT_EQ(200, served.put("/api/settings", {{"brightness", 61}}).status);
-    httplib::Response last = snapshot("?width=320");
+    HttpReply last = snapshot("?width=320");
     ASSERT_EQ(200, last.status);
     ASSERT_EQ(200, served.post("/api/sim/fault", {{"setting", "brightness"}, {"delay_ms", 1500}}).status);
     std::thread reset([&] { served.post("/api/reset", {{"confirm", true}}); });
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    httplib::Response during = snapshot("?width=320");
-    httplib::Response none = snapshot("?width=400");
+    HttpReply during = snapshot("?width=320");
+    HttpReply none = snapshot("?width=400");
     reset.join();
     EXPECT_EQ(200, during.status);
     EXPECT_EQ(last.body, during.body) << "the last frame, not one of half the settings";
     EXPECT_EQ(503, none.status) << none.body;
-    EXPECT_EQ("1", none.get_header_value("Retry-After"));
+    EXPECT_EQ("1", none.header("Retry-After"));
     EXPECT_EQ(200, snapshot("?width=400").status) << "after the reset, pictures again";
 
     struct Bad {
@@ -464,16 +465,17 @@ TEST(ServeApi, AFloodingClientIsSlowedDown)
 {
     ToolHome home;
     Served served(home);
-    httplib::Client client("127.0.0.1", served.port());
-    client.set_keep_alive(true);
+    sensorctl_test::Connection client(served.port());
+    const std::string request = "GET /api/no/such/route HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(served.port()) +
+                                "\r\n\r\n";
     int status = 0;
     std::string retryAfter, error;
     for (int sent = 0; sent < 20000 && status != 429; ++sent) {
-        httplib::Result answer = client.Get("/api/no/such/route");
-        ASSERT_TRUE(answer) << "no answer after " << sent << " requests";
-        status = answer->status;
-        retryAfter = answer->get_header_value("Retry-After");
-        error = json::parse(answer->body, nullptr, false).value("error", "");
+        HttpReply answer = client.nextReply(request, kPatience);
+        ASSERT_NE(0, answer.status) << "no answer after " << sent << " requests";
+        status = answer.status;
+        retryAfter = answer.header("Retry-After");
+        error = json::parse(answer.body, nullptr, false).value("error", "");
     }
     ASSERT_EQ(429, status);
     EXPECT_EQ("1", retryAfter);
@@ -586,21 +588,28 @@ TEST(ServeEvents, PagesHearOfChangesAndStreamsEndWithTheirClients)
     ASSERT_TRUE(listener.openStream());
     ASSERT_TRUE(listener.waitFor(": connected"));
 
-    httplib::Headers from = {{"X-Client-Id", "page-a"}};
+    HttpHeaders from = {{"X-Client-Id", "page-a"}};
     ASSERT_EQ(200, served.request("PUT", "/api/settings", R"({"brightness": 33})", from).status);
     EXPECT_TRUE(listener.waitFor(R"("values":{"34":33},"origin":"page-a")")) << listener.received();
 
-    // Clients that go away mid-stream free their places; while every place
-    // is taken another stream is refused, and the API still answers.
+    // 64 pages (from three addresses: the server takes at most 32
+    // connections from one) all hear the same change; while every place is
+    // taken another stream is told to come back later, and the API still
+    // answers. Clients that go away mid-stream free their places.
     std::vector<std::unique_ptr<RawClient>> others;
-    for (int i = 1; i < 6; ++i) {
-        others.emplace_back(new RawClient(served.port()));
-        ASSERT_TRUE(others.back()->openStream());
-        ASSERT_TRUE(others.back()->waitFor(": connected"));
+    for (int i = 1; i < 64; ++i) {
+        others.emplace_back(new RawClient(served.port(), "127.0.0." + std::to_string(2 + i / 30)));
+        ASSERT_TRUE(others.back()->openStream()) << i;
+        ASSERT_TRUE(others.back()->waitFor(": connected")) << i;
     }
-    RawClient refused(served.port());
+    ASSERT_EQ(200, served.request("PUT", "/api/settings", R"({"brightness": 34})", from).status);
+    for (auto& other : others)
+        EXPECT_TRUE(other->waitFor(R"("values":{"34":34},"origin":"page-a")")) << other->received();
+    RawClient refused(served.port(), "127.0.0.9");
     ASSERT_TRUE(refused.openStream());
-    EXPECT_TRUE(refused.waitFor("503"));
+    EXPECT_TRUE(refused.waitFor("\r\n\r\n"));
+    EXPECT_EQ(0u, refused.received().find("HTTP/1.1 503")) << refused.received();
+    EXPECT_NE(std::string::npos, refused.received().find("Retry-After: ")) << refused.received();
     EXPECT_EQ(200, served.get("/api/status").status);
     listener.close();
     for (auto& other : others)
@@ -885,7 +894,7 @@ TEST(ServeOnvif, UsersFileIsCheckedAndTheServicesKeepTheirOwnRules)
         }
         // The API keeps its token and its own body limit.
         EXPECT_EQ(401, served.get("/api/device").status);
-        const httplib::Headers bearer = {{"Authorization", "Bearer " + token}};
+        const HttpHeaders bearer = {{"Authorization", "Bearer " + token}};
         const std::string big = "{\"brightness\": 60, \"pad\": \"" + std::string(40 * 1024, 'x') + "\"}";
         EXPECT_EQ(413, served.request("PUT", "/api/settings", big, bearer).status);
         // Refusals are logged for the operator.

@@ -20,11 +20,11 @@
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include "CrashStates.h"
 #include "CutFs.h"
 #include "FileLog.h"
+#include "HttpClient.h"
 #include "ToolRun.h"
 
 using sensorctl_test::readFile;
@@ -161,12 +161,12 @@ void serveSavesOnFlush(const ToolHome& home, const Env& env)
     }
     EXPECT_GT(port, 0) << readFile(served.errPath);
     if (port > 0) {
-        httplib::Client client("127.0.0.1", port);
-        client.set_read_timeout(30);
-        httplib::Result put = client.Put("/api/settings", R"({"brightness": 62})", "application/json");
-        EXPECT_TRUE(put && 200 == put->status) << (put ? put->body : std::string("no answer"));
-        httplib::Result flushed = client.Post("/api/flush", "{}", "application/json");
-        EXPECT_TRUE(flushed && 200 == flushed->status) << (flushed ? flushed->body : std::string("no answer"));
+        sensorctl_test::HttpReply put = sensorctl_test::httpRequest(port, "PUT", "/api/settings",
+                                                                    R"({"brightness": 62})", {}, "application/json");
+        EXPECT_EQ(200, put.status) << put.body;
+        sensorctl_test::HttpReply flushed =
+            sensorctl_test::httpRequest(port, "POST", "/api/flush", "{}", {}, "application/json");
+        EXPECT_EQ(200, flushed.status) << flushed.body;
     }
     EXPECT_EQ(0, served.stop(SIGTERM));
 }

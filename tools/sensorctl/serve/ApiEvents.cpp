@@ -1,0 +1,57 @@
+#include "serve/ApiEvents.h"
+
+#include <stdlib.h>
+
+#include "serve/ApiInput.h"
+
+namespace sensorctl {
+namespace {
+
+class EventStream : public HttpStream {
+public:
+    EventStream(EventHub& hub, uint64_t after, bool reload) : m_hub(hub), m_position(after), m_reload(reload) {}
+
+    bool next(std::string& text, bool quiet) override
+    {
+        if (m_first) {
+            m_first = false;
+            text += "retry: 2000\n: connected\n\n";
+            if (m_reload)
+                text += "event: reload\ndata: {\"reason\":\"missed events\"}\n\n";
+        }
+        if (m_hub.closed())
+            return false;
+        for (const Event& event : m_hub.after(m_position)) {
+            text += "id: " + std::to_string(event.id) + "\nevent: " + event.type + "\ndata: " + jsonText(event.data) +
+                    "\n\n";
+            m_position = event.id;
+        }
+        // A comment now and then finds out that a client has gone.
+        if (text.empty() && quiet)
+            text = ":\n\n";
+        return true;
+    }
+
+private:
+    EventHub& m_hub;
+    uint64_t m_position;
+    bool m_reload;
+    bool m_first = true;
+};
+
+}  // namespace
+
+std::unique_ptr<HttpStream> eventStream(EventHub& hub, const std::string& lastEventId)
+{
+    uint64_t after = hub.lastId();
+    bool reload = false;
+    if (isDigits(lastEventId)) {
+        uint64_t asked = static_cast<uint64_t>(atoll(lastEventId.c_str()));
+        // Missed: an event after the one asked for that the hub no longer keeps.
+        reload = asked < after && hub.oldestId() > asked + 1;
+        after = std::min(asked, after);
+    }
+    return std::unique_ptr<HttpStream>(new EventStream(hub, after, reload));
+}
+
+}  // namespace sensorctl
