@@ -228,7 +228,15 @@ OnvifResponse OnvifDevice::Impl::handle(const OnvifRequest& p_request)
     const OperationRow* row = parsed.row;
     if (!row || !row->preAuthentication) {
         std::string user, why;
-        if (!tokens.verify(parsed.header, p_request.now, user, why)) {
+        TokenVerdict verdict = tokens.verify(parsed.header, p_request.now, user, why);
+        if (verdict == TokenVerdict::Unsure) {
+            // A correctly signed request is never told it is not authorised
+            // for what the device could not check; a new token will pass.
+            OnvifResponse busy = OnvifDevice::busyResponse();
+            busy.note = "not checked: " + why;
+            return busy;
+        }
+        if (verdict != TokenVerdict::Accepted) {
             OnvifResponse refused = faultResponse(notAuthorized());
             refused.note = "refused: " + why;
             return refused;

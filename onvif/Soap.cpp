@@ -26,6 +26,16 @@ namespace {
 
 const char kXmlNamespace[] = "http://www.w3.org/XML/1998/namespace";
 
+// What a request's elements carry at most: ONVIF requests use a handful of
+// attributes on an element and a dozen namespace declarations in all.
+const size_t kMaxAttributes = 32;
+const size_t kMaxDeclarations = 64;
+
+bool isXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 // Splits "prefix:local" (no prefix: empty).
 void splitName(const char* p_szName, std::string& p_prefix, std::string& p_local)
 {
@@ -258,7 +268,7 @@ bool prescanXml(const std::string& p_text, size_t p_nMaxDepth, std::string& p_pr
             return false;
         }
     }
-    size_t depth = 0;
+    size_t depth = 0, declarations = 0;
     size_t at = 0;
     const size_t size = p_text.size();
     while (at < size) {
@@ -284,9 +294,11 @@ bool prescanXml(const std::string& p_text, size_t p_nMaxDepth, std::string& p_pr
             continue;
         }
         const bool bClosing = open + 1 < size && p_text[open + 1] == '/';
-        // The tag runs to the first '>' outside quotes.
+        // The tag runs to the first '>' outside quotes; each '=' outside
+        // quotes is one attribute, and "xmlns" after a space one declaration.
         size_t end = open + 1;
         char quote = 0;
+        size_t attributes = 0;
         for (; end < size; ++end) {
             char c = p_text[end];
             if (quote) {
@@ -296,10 +308,25 @@ bool prescanXml(const std::string& p_text, size_t p_nMaxDepth, std::string& p_pr
                 quote = c;
             } else if (c == '>') {
                 break;
+            } else if (c == '=') {
+                ++attributes;
+            } else if (isXmlSpace(c) && startsWith(p_text, end + 1, "xmlns")) {
+                ++declarations;
             }
         }
         if (end >= size)
             break;
+        // Parsing each attribute costs a search of those before it: a few
+        // thousand on one element cost the parser a second before the
+        // request's token is even read.
+        if (attributes > kMaxAttributes) {
+            p_problem = "an element with more than " + std::to_string(kMaxAttributes) + " attributes";
+            return false;
+        }
+        if (declarations > kMaxDeclarations) {
+            p_problem = "more than " + std::to_string(kMaxDeclarations) + " namespace declarations";
+            return false;
+        }
         if (bClosing) {
             if (depth > 0)
                 --depth;

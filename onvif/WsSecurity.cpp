@@ -1,5 +1,7 @@
 #include "WsSecurity.h"
 
+#include <algorithm>
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
@@ -105,19 +107,20 @@ std::string sha1(const std::string& p_data)
 }
 
 UsernameTokenCheck::UsernameTokenCheck(const OnvifUsers& p_users, long long p_nFreshnessSeconds,
-                                       size_t p_nNonceCapacity)
-    : m_users(p_users), m_nFreshness(p_nFreshnessSeconds), m_nCapacity(p_nNonceCapacity)
+                                       size_t p_nNonceShare)
+    : m_users(p_users), m_nFreshness(p_nFreshnessSeconds), m_nShare(p_nNonceShare > 0 ? p_nNonceShare : 1)
 {
 }
 
-bool UsernameTokenCheck::verify(const TiXmlElement* p_header, long long p_nNow, std::string& p_user,
-                                std::string& p_why)
+TokenVerdict UsernameTokenCheck::verify(const TiXmlElement* p_header, long long p_nNow, std::string& p_user,
+                                        std::string& p_why)
 {
+    const TokenVerdict refused = TokenVerdict::Refused;
     const TiXmlElement* security = p_header ? securityHeader(*p_header) : nullptr;
     const TiXmlElement* token = security ? childNamed(*security, "UsernameToken") : nullptr;
     if (!token) {
         p_why = "no UsernameToken";
-        return false;
+        return refused;
     }
     const TiXmlElement* username = childNamed(*token, "Username");
     const TiXmlElement* password = childNamed(*token, "Password");
@@ -125,41 +128,41 @@ bool UsernameTokenCheck::verify(const TiXmlElement* p_header, long long p_nNow, 
     const TiXmlElement* created = childNamed(*token, "Created");
     if (!username || !password || !nonce || !created) {
         p_why = "a UsernameToken needs Username, Password, Nonce and Created";
-        return false;
+        return refused;
     }
     const std::string name = textOf(*username);
     // The password itself would cross the network in the clear.
     const char* szType = password->Attribute("Type");
     if (!szType || std::string(szType) != kPasswordDigest) {
         p_why = "user " + loggableName(name) + ": only PasswordDigest is accepted";
-        return false;
+        return refused;
     }
     const char* szEncoding = nonce->Attribute("EncodingType");
     if (szEncoding && std::string(szEncoding) != kBase64Binary) {
         p_why = "user " + loggableName(name) + ": the nonce is not Base64Binary";
-        return false;
+        return refused;
     }
     std::string nonceBytes, digestBytes;
     if (!decodeBase64(textOf(*nonce), nonceBytes) || nonceBytes.size() > kMaxNonceBytes) {
         p_why = "user " + loggableName(name) + ": a nonce of 1 to " + std::to_string(kMaxNonceBytes) +
                 " Base64 bytes is needed";
-        return false;
+        return refused;
     }
     const std::string createdText = textOf(*created);
     long long nCreated = 0;
     if (createdText.size() > kMaxTokenText || !parseXsdDateTime(createdText, nCreated)) {
         p_why = "user " + loggableName(name) + ": Created is not a date and time";
-        return false;
+        return refused;
     }
     if (nCreated > p_nNow + m_nFreshness || nCreated < p_nNow - m_nFreshness) {
         p_why = "user " + loggableName(name) + ": Created lies more than " + std::to_string(m_nFreshness) +
                 " s from the device's time";
-        return false;
+        return refused;
     }
     const std::string* secret = m_users.passwordOf(name);
     if (!secret) {
         p_why = "unknown user " + loggableName(name);
-        return false;
+        return refused;
     }
     std::string material = nonceBytes + createdText + *secret;
     const std::string expected = sha1(material);
@@ -167,37 +170,50 @@ bool UsernameTokenCheck::verify(const TiXmlElement* p_header, long long p_nNow, 
     if (!decodeBase64(textOf(*password), digestBytes) || digestBytes.size() != kSha1Bytes ||
         expected.size() != kSha1Bytes || 0 != CRYPTO_memcmp(digestBytes.data(), expected.data(), kSha1Bytes)) {
         p_why = "user " + loggableName(name) + ": wrong password digest";
-        return false;
+        return refused;
     }
-    if (!rememberNonce(nonceBytes, nCreated, p_nNow)) {
-        p_why = "user " + loggableName(name) + ": nonce already used, or too many fresh nonces to tell";
-        return false;
-    }
-    p_user = name;
-    return true;
+    TokenVerdict verdict = rememberNonce(name, nonceBytes, nCreated, p_nNow, p_why);
+    if (verdict == TokenVerdict::Accepted)
+        p_user = name;
+    else
+        p_why = "user " + loggableName(name) + ": " + p_why;
+    return verdict;
 }
 
-bool UsernameTokenCheck::rememberNonce(const std::string& p_nonce, long long p_nCreated, long long p_nNow)
+TokenVerdict UsernameTokenCheck::rememberNonce(const std::string& p_user, const std::string& p_nonce,
+                                              long long p_nCreated, long long p_nNow, std::string& p_why)
 {
-    const std::string key = sha1(p_nonce);
-    // Past this moment the Created check refuses the token anyway.
-    const long long nForgetAt = p_nCreated + m_nFreshness;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto known = m_nonces.find(key);
-    if (known != m_nonces.end() && known->second >= p_nNow)
-        return false;
-    if (known == m_nonces.end() && m_nonces.size() >= m_nCapacity) {
-        for (auto it = m_nonces.begin(); it != m_nonces.end();) {
-            if (it->second < p_nNow)
-                it = m_nonces.erase(it);
-            else
-                ++it;
-        }
-        if (m_nonces.size() >= m_nCapacity)
-            return false;
+    const std::string digest = sha1(p_nonce);
+    if (digest.size() != kSha1Bytes) {
+        p_why = "the nonce could not be hashed";
+        return TokenVerdict::Unsure;
     }
-    m_nonces[key] = nForgetAt;
-    return true;
+    NonceKey key;
+    std::copy(digest.begin(), digest.begin() + key.size(), key.begin());
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Share& share = m_shares[p_user];
+    // Past Created + freshness the Created check refuses the token anyway.
+    while (!share.order.empty() && share.order.front().second + m_nFreshness < p_nNow) {
+        share.seen.erase(share.order.front().first);
+        share.order.pop_front();
+    }
+    if (share.seen.count(key)) {
+        p_why = "nonce already used";
+        return TokenVerdict::Refused;
+    }
+    if (p_nCreated <= share.floor) {
+        p_why = "a token no newer than a nonce forgotten to make room (" + std::to_string(m_nShare) +
+                " a user) cannot be told from its replay";
+        return TokenVerdict::Unsure;
+    }
+    if (share.order.size() >= m_nShare) {
+        share.floor = std::max(share.floor, share.order.front().second);
+        share.seen.erase(share.order.front().first);
+        share.order.pop_front();
+    }
+    share.order.push_back(std::make_pair(key, p_nCreated));
+    share.seen.insert(key);
+    return TokenVerdict::Accepted;
 }
 
 }  // namespace sensoronvif

@@ -7,9 +7,13 @@
 
 #include <stddef.h>
 
+#include <array>
+#include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 
 class TiXmlElement;
 
@@ -17,28 +21,48 @@ namespace sensoronvif {
 
 class OnvifUsers;
 
+enum class TokenVerdict {
+    Accepted,
+    Refused,  // not authorised
+    Unsure,   // could not be checked now: the client is told the device is busy
+};
+
+// Replay protection: each user of the file has a share of its own of
+// p_nNonceShare nonces, so that no user's requests crowd out another's.
+// A nonce is remembered until its token is stale (Created + freshness).
+// When a share is full, its oldest nonce is forgotten to make room and no
+// token of that user as old as the forgotten one is taken any more (it
+// could be its replay): a fresh token is never refused for want of
+// memory, and one not newer than the forgotten is answered Unsure, never
+// accepted. Memory: users x share x about 80 bytes.
 class UsernameTokenCheck {
 public:
-    UsernameTokenCheck(const OnvifUsers& p_users, long long p_nFreshnessSeconds, size_t p_nNonceCapacity);
+    UsernameTokenCheck(const OnvifUsers& p_users, long long p_nFreshnessSeconds, size_t p_nNonceShare);
 
     // Whether the SOAP header (null when the envelope has none) carries a
     // token of a known user that is right, fresh and not seen before. On
-    // success the nonce is remembered and p_user names the user; otherwise
+    // Accepted the nonce is remembered and p_user names the user; otherwise
     // p_why says what was wrong, for the host's log (the user name at
     // most: never the password or the digest).
-    bool verify(const TiXmlElement* p_header, long long p_nNow, std::string& p_user, std::string& p_why);
+    TokenVerdict verify(const TiXmlElement* p_header, long long p_nNow, std::string& p_user, std::string& p_why);
 
 private:
-    // Remembers a nonce until its token could no longer be fresh; false if
-    // it is already remembered, or if the memory is full of nonces still
-    // fresh (refusing then keeps the replay check sound).
-    bool rememberNonce(const std::string& p_nonce, long long p_nCreated, long long p_nNow);
+    typedef std::array<unsigned char, 16> NonceKey;  // of the nonce's SHA-1
+    struct Share {
+        std::deque<std::pair<NonceKey, long long> > order;  // as remembered: key, Created
+        std::set<NonceKey> seen;
+        long long floor = -(1LL << 62);  // tokens created at or before this are not taken
+    };
+    // Remembers a correctly signed token's nonce (never one whose digest is
+    // wrong: a wrong password must not burn a client's nonce).
+    TokenVerdict rememberNonce(const std::string& p_user, const std::string& p_nonce, long long p_nCreated,
+                               long long p_nNow, std::string& p_why);
 
     const OnvifUsers& m_users;
     const long long m_nFreshness;
-    const size_t m_nCapacity;
+    const size_t m_nShare;
     std::mutex m_mutex;
-    std::map<std::string, long long> m_nonces;  // SHA-1 of the nonce -> when it may be forgotten
+    std::map<std::string, Share> m_shares;  // by user name: users of the file only
 };
 
 // Base64 without line breaks; false for anything else.

@@ -1,7 +1,9 @@
 // WS-Security as an ONVIF device checks it: the digest, the freshness of
 // Created, replayed nonces, what answers without a token, and the users
 // file that only its owner may read.
+#include <ctype.h>
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,19 +152,85 @@ TEST_F(SecurityTest, ANonceIsAcceptedOnce)
     EXPECT_EQ(kNotAuthorized, getSettings(token).faultCodes());
 }
 
-TEST_F(SecurityTest, AFullNonceMemoryRefusesUntilNoncesGrowStale)
+// Each user has a share of the nonce memory. A full share forgets its
+// oldest nonce and answers a token no newer than it "busy" (it could be
+// its replay), never "not authorised"; a newer token is taken, and other
+// users never notice.
+TEST_F(SecurityTest, AFullNonceShareNeverRefusesAFreshTokenAndNeverTakesAReplay)
 {
     sensoronvif::OnvifSetup setup = setupFor(*m_h);
     setup.limits.nonceCapacity = 2;
+    std::string error;
+    ASSERT_TRUE(setup.users.add("viewer", "Tr0mbone", error)) << error;
     sensoronvif::OnvifDevice device(setup);
     OnvifTestClient client(device);
     const std::string operation = imagingOperation("GetStatus");
+    Token first = withCreated(kNow - 1);
+    first.nonce = "the first nonce!";
+    EXPECT_TRUE(client.call(kImagingPath, operation, first).ok());
     EXPECT_TRUE(client.call(kImagingPath, operation).ok());
-    EXPECT_TRUE(client.call(kImagingPath, operation).ok());
-    // Forgetting a fresh nonce would let its token be replayed.
-    EXPECT_EQ(kNotAuthorized, client.call(kImagingPath, operation).faultCodes());
-    client.now = kNow + 301;
-    EXPECT_TRUE(client.call(kImagingPath, operation, withCreated(kNow + 301)).ok());
+    EXPECT_TRUE(client.call(kImagingPath, operation).ok()) << "the first nonce is forgotten to make room";
+    const Reply replayed = client.call(kImagingPath, operation, first);
+    EXPECT_EQ("env:Receiver/ter:Action", replayed.faultCodes()) << replayed.body;
+    EXPECT_NE(std::string::npos, replayed.body.find("busy")) << replayed.body;
+    EXPECT_NE(std::string::npos, replayed.note.find("cannot be told from its replay")) << replayed.note;
+    Token viewer;
+    viewer.user = "viewer";
+    viewer.password = "Tr0mbone";
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(client.call(kImagingPath, operation, viewer).ok()) << "another user's share is its own";
+    client.now = kNow + 1;
+    EXPECT_TRUE(client.call(kImagingPath, operation, withCreated(kNow + 1)).ok()) << "a newer token is taken";
+}
+
+// The rules at their edges: each case would pass if its rule were weakened
+// by a byte, a second or a letter.
+TEST_F(SecurityTest, EachRuleHoldsAtItsEdge)
+{
+    const std::string operation = imagingOperation("GetStatus");
+    // The digest differs from the right one in its last byte only.
+    Token token;
+    token.nonce = "nonce at the end";
+    token.created = isoTime(kNow);
+    const std::string digest = passwordDigest(token.nonce, token.created, token.password);
+    std::string material = token.nonce + token.created + token.password;
+    std::string bytes(20, '\0');
+    ASSERT_EQ(1, EVP_Digest(material.data(), material.size(), reinterpret_cast<unsigned char*>(&bytes[0]), nullptr,
+                            EVP_sha1(), nullptr));
+    ASSERT_EQ(digest, base64(bytes));
+    bytes.back() = static_cast<char>(bytes.back() ^ 1);
+    std::string lastByteWrong = securityHeader(token);
+    lastByteWrong.replace(lastByteWrong.find(digest), digest.size(), base64(bytes));
+    const Reply wrongTail = m_client->post(kImagingPath, envelopeWith(lastByteWrong, operation));
+    EXPECT_EQ(kNotAuthorized, wrongTail.faultCodes()) << "the whole digest is compared";
+
+    // A wrong password does not burn the nonce for the client that knows it.
+    Token wrong = token;
+    wrong.password = "not the password";
+    EXPECT_EQ(kNotAuthorized, m_client->call(kImagingPath, operation, wrong).faultCodes());
+    EXPECT_TRUE(m_client->call(kImagingPath, operation, token).ok()) << "the nonce is remembered after the digest";
+
+    // A token at the very end of the window is fresh, and its replay is
+    // still refused then.
+    Token edge = withCreated(kNow - 300);
+    edge.nonce = "at window's edge";
+    EXPECT_TRUE(m_client->call(kImagingPath, operation, edge).ok());
+    EXPECT_EQ(kNotAuthorized, m_client->call(kImagingPath, operation, edge).faultCodes());
+    Token future = withCreated(kNow + 300);
+    future.nonce = "from the future!";
+    EXPECT_TRUE(m_client->call(kImagingPath, operation, future).ok());
+    m_client->now = kNow + 600;
+    EXPECT_EQ(kNotAuthorized, m_client->call(kImagingPath, operation, future).faultCodes())
+        << "remembered for the whole window after its Created";
+    m_client->now = kNow;
+
+    // User names are exact.
+    Token shouted;
+    shouted.user = std::string(kUser);
+    for (char& c : shouted.user)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    ASSERT_NE(shouted.user, std::string(kUser));
+    EXPECT_EQ(kNotAuthorized, m_client->call(kImagingPath, operation, shouted).faultCodes());
 }
 
 TEST_F(SecurityTest, OnlyWhatTheStandardAllowsAnswersWithoutAToken)

@@ -47,7 +47,7 @@ struct OnvifLimits {
     size_t maxRequestBytes = 64 * 1024;  ///< larger bodies get a fault unread
     size_t maxDepth = 32;                ///< element nesting of a request
     long long freshnessSeconds = 300;    ///< how far a token's Created may lie from the device's time
-    size_t nonceCapacity = 8192;         ///< nonces remembered for the replay check
+    size_t nonceCapacity = 4096;         ///< nonces remembered for the replay check, per user (about 80 bytes each)
 };
 
 /// What an OnvifDevice is made from; the device keeps a copy.
