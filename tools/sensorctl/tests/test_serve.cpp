@@ -83,9 +83,10 @@ public:
             ::close(m_fd);
         m_fd = -1;
     }
-    bool openStream()
+    bool openStream(const std::string& lastEventId = "")
     {
-        std::string request = "GET /api/events HTTP/1.1\r\nHost: " + m_host + "\r\nAccept: text/event-stream\r\n\r\n";
+        std::string request = "GET /api/events HTTP/1.1\r\nHost: " + m_host + "\r\nAccept: text/event-stream\r\n" +
+                              (lastEventId.empty() ? "" : "Last-Event-ID: " + lastEventId + "\r\n") + "\r\n";
         return m_connected &&
                send(m_fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
     }
@@ -261,6 +262,38 @@ TEST(ServeApi, RequestsOutsideTheRulesAreRefused)
     }
     EXPECT_TRUE(served.heardSets().empty());
     EXPECT_EQ(50, served.get("/api/settings/brightness").body["value"]);
+}
+
+// The rules at their edges: each case passes only while its rule holds to
+// the letter (every method that changes, any case of the type, a reset
+// confirmed by true alone, channels counted from 1).
+TEST(ServeApi, EachRuleHoldsAtItsEdge)
+{
+    ToolHome home;
+    Served served(home);
+    ASSERT_EQ(200, served.put("/api/settings", {{"brightness", 55}}).status);
+    ASSERT_EQ(200, served.post("/api/flush").status);
+    served.heardSets();
+    const RuleCase cases[] = {
+        {"DELETE needs the JSON type", "DELETE", "/api/sim/fault", "{}", {}, "text/plain", 415},
+        {"DELETE from another site", "DELETE", "/api/sim/fault", "{}", {{"Origin", "http://evil.example"}},
+         "application/json", 403},
+        {"the JSON type in capitals", "PUT", "/api/settings", R"({"brightness": 56})", {},
+         "Application/JSON; Charset=UTF-8", 200},
+        {"a reset confirmed false", "POST", "/api/reset", R"({"confirm": false})", {}, "application/json", 400},
+        {"a reset confirmed by a text", "POST", "/api/reset", R"({"confirm": "true"})", {}, "application/json", 400},
+        {"a reset confirmed by a number", "POST", "/api/reset", R"({"confirm": 1})", {}, "application/json", 400},
+        {"channel 0", "GET", "/api/style?channel=0", "", {}, "", 400},
+        {"channel 0 of a setting", "PUT", "/api/settings?channel=0", R"({"brightness": 57})", {}, "application/json",
+         400},
+    };
+    for (const RuleCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Answer answer = served.request(c.method, c.path, c.body, c.headers, c.type);
+        EXPECT_EQ(c.status, answer.status) << answer.text;
+    }
+    EXPECT_EQ((std::vector<std::string>{"34=56"}), served.heardSets());
+    EXPECT_EQ(55, recordsOf(readFile(home.file(kScheme0)))[34]) << "no reset took the saved scheme";
 }
 
 TEST(ServeApi, TokenGuardsTheApi)
@@ -526,6 +559,45 @@ TEST(ServeEvents, PagesHearOfChangesAndStreamsEndWithTheirClients)
         return again.openStream() && again.waitFor(": connected") &&
                again.received().find("200 OK") != std::string::npos;
     }));
+}
+
+// The last event id a stream carried.
+std::string lastIdOf(const std::string& stream)
+{
+    size_t at = stream.rfind("\nid: ");
+    return at == std::string::npos ? "" : stream.substr(at + 5, stream.find('\n', at + 1) - at - 5);
+}
+
+// Every page hears a set the processor refused halfway (what it did take
+// changed), and a page that comes back is given what it missed, with no
+// reload while the hub still keeps it.
+TEST(ServeEvents, EveryPageHearsWhatChangedAndComesBackWithoutAReload)
+{
+    ToolHome home;
+    Served served(home);
+    RawClient first(served.port()), second(served.port());
+    ASSERT_TRUE(first.openStream() && first.waitFor(": connected"));
+    ASSERT_TRUE(second.openStream() && second.waitFor(": connected"));
+    ASSERT_EQ(200, served.post("/api/sim/fault", {{"setting", "contrast"}}).status);
+    ASSERT_EQ(500, served.put("/api/settings", {{"brightness", 40}, {"contrast", 20}}).status);
+    for (RawClient* page : {&first, &second})
+        EXPECT_TRUE(page->waitFor(R"("values":{"34":40,"2353":50})")) << page->received();
+
+    ASSERT_EQ(200, served.put("/api/settings", {{"brightness", 41}}).status);
+    ASSERT_TRUE(first.waitFor(R"("values":{"34":41})"));
+    const std::string last = lastIdOf(first.received());
+    ASSERT_FALSE(last.empty()) << first.received();
+    const std::string before = std::to_string(std::stoull(last) - 1);
+    RawClient uptodate(served.port()), behind(served.port());
+    ASSERT_TRUE(uptodate.openStream(last) && uptodate.waitFor(": connected"));
+    ASSERT_TRUE(behind.openStream(before) && behind.waitFor("id: " + last + "\n"));
+    EXPECT_TRUE(behind.waitFor(R"("values":{"34":41})")) << behind.received();
+    ASSERT_EQ(200, served.put("/api/settings", {{"brightness", 42}}).status);
+    for (RawClient* page : {&uptodate, &behind}) {
+        EXPECT_TRUE(page->waitFor(R"("values":{"34":42})")) << page->received();
+        EXPECT_EQ(std::string::npos, page->received().find("event: reload")) << page->received();
+    }
+    EXPECT_EQ(std::string::npos, uptodate.received().find(R"("34":41)")) << "nothing it had is sent again";
 }
 
 TEST(ServeEvents, AutomaticSwitchesAreCountedAndHuntingIsWarned)
