@@ -21,14 +21,16 @@ public:
         }
         if (m_hub.closed())
             return false;
+        // A comment every 2 s finds out whether the client is still there;
+        // it goes before the events, so that an event the stream was not
+        // woken for shows as late (after a comment) rather than on time.
+        if (quiet)
+            text += ":\n\n";
         for (const Event& event : m_hub.after(m_position)) {
             text += "id: " + std::to_string(event.id) + "\nevent: " + event.type + "\ndata: " + jsonText(event.data) +
                     "\n\n";
             m_position = event.id;
         }
-        // A comment now and then finds out that a client has gone.
-        if (text.empty() && quiet)
-            text = ":\n\n";
         return true;
     }
 

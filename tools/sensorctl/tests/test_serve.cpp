@@ -542,9 +542,20 @@ TEST(ServeEvents, PagesHearOfChangesAndStreamsEndWithTheirClients)
         ASSERT_TRUE(others.back()->openStream()) << i;
         ASSERT_TRUE(others.back()->waitFor(": connected")) << i;
     }
+    // Each page has its event at once: before the comment that comes every
+    // 2 s, which would carry it if the page were not woken for it.
+    std::vector<size_t> marks;
+    for (auto& other : others) {
+        ASSERT_TRUE(other->waitFor(":\n\n")) << other->received();
+        marks.push_back(other->received().rfind(":\n\n") + 3);
+    }
     ASSERT_EQ(200, served.request("PUT", "/api/settings", R"({"brightness": 34})", from).status);
-    for (auto& other : others)
-        EXPECT_TRUE(other->waitFor(R"("values":{"34":34},"origin":"page-a")")) << other->received();
+    for (size_t i = 0; i < others.size(); ++i) {
+        const std::string event = R"("values":{"34":34},"origin":"page-a")";
+        ASSERT_TRUE(others[i]->waitFor(event)) << others[i]->received();
+        std::string after = others[i]->received().substr(marks[i]);
+        EXPECT_LT(after.find(event), after.find(":\n\n")) << "page " << i << " woken late: " << after;
+    }
     RawClient refused(served.port(), "127.0.0.9");
     ASSERT_TRUE(refused.openStream());
     EXPECT_TRUE(refused.waitFor("\r\n\r\n"));
