@@ -496,13 +496,17 @@ TEST(ServeOnvifTransport, AttributeBombsAreRefusedUnparsed)
         attributes += " a=''";
     for (int i = 0; i < 100; ++i)
         declarations += "<x xmlns:p" + std::to_string(i) + "=\"urn:x\"/>";
-    for (const std::string& body :
-         {soapOf("<GetSystemDateAndTime xmlns=\"http://www.onvif.org/ver10/device/wsdl\"" + attributes + "/>"),
-          soapOf(declarations + kGetTime)}) {
+    const std::pair<std::string, const char*> cases[] = {
+        {soapOf("<GetSystemDateAndTime xmlns=\"http://www.onvif.org/ver10/device/wsdl\"" + attributes + "/>"),
+         "more than 32 attributes"},
+        {soapOf(declarations + kGetTime), "more than 64 namespace declarations"},
+    };
+    for (const auto& c : cases) {
         Connection connection(served.port());
-        ASSERT_TRUE(connection.send(soapRequest(served, body)));
+        ASSERT_TRUE(connection.send(soapRequest(served, c.first)));
         ASSERT_TRUE(connection.waitFor("Envelope>", kPatience)) << connection.received();
         EXPECT_NE(std::string::npos, connection.received().find("ter:WellFormed")) << connection.received();
+        EXPECT_NE(std::string::npos, connection.received().find(c.second)) << connection.received();
     }
 }
 
