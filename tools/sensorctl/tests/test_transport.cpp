@@ -242,14 +242,16 @@ TEST(ServeTransport, RangesAreServedOnceOrNotAtAll)
         SCOPED_TRACE(c.what);
         HttpReply reply = sensorctl_test::httpRequest(served.port(), "GET", c.path, "", {{"Range", c.range}});
         EXPECT_EQ(c.status, reply.status);
-        if (c.length >= 0)
+        if (c.length >= 0) {
             EXPECT_EQ(c.length, static_cast<long>(reply.body.size()));
+        }
         if (c.length == -2) {
             EXPECT_FALSE(json::parse(reply.body, nullptr, false).is_discarded()) << reply.body;
             EXPECT_EQ("", reply.header("Content-Range"));
         }
-        if (c.status == 206)
+        if (c.status == 206) {
             EXPECT_EQ(0u, reply.header("Content-Range").find("bytes ")) << reply.header("Content-Range");
+        }
     }
 }
 
