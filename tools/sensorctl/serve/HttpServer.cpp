@@ -234,6 +234,7 @@ class HttpServer::Impl {
 public:
     struct Route {
         std::string method;
+        std::string prefix;  // the pattern's literal start: most paths are told apart without the regex
         std::regex pattern;
         Handler handler;
         size_t maxBody;
@@ -592,7 +593,7 @@ MHD_Result HttpServer::Impl::firstCall(MHD_Connection* connection, Exchange& exc
     bool pathKnown = false;
     std::smatch match;
     for (const Route& route : routes) {
-        if (!std::regex_match(req.path, match, route.pattern))
+        if (req.path.compare(0, route.prefix.size(), route.prefix) != 0 || !std::regex_match(req.path, match, route.pattern))
             continue;
         pathKnown = true;
         if (route.method != wanted)
@@ -783,16 +784,29 @@ HttpServer::~HttpServer()
         close(m_impl->listenFd);
 }
 
+namespace {
+
+// The characters before the first that a regular expression gives a
+// meaning of its own ("\\." is a dot, but stopping there is enough).
+std::string literalPrefix(const std::string& pattern)
+{
+    size_t end = pattern.find_first_of("\\.[](){}*+?|^$");
+    return pattern.substr(0, end == std::string::npos ? pattern.size() : end);
+}
+
+}  // namespace
+
 void HttpServer::route(const std::string& method, const std::string& pattern, Handler handler, size_t maxBody)
 {
     if (method != "GET" && method != "POST" && method != "PUT" && method != "DELETE")
         throw std::logic_error("no route method " + method);
-    m_impl->routes.push_back({method, std::regex(pattern), std::move(handler), maxBody, false});
+    m_impl->routes.push_back(
+        {method, literalPrefix(pattern), std::regex(pattern), std::move(handler), maxBody, false});
 }
 
 void HttpServer::fileRoute(const std::string& pattern, Handler handler)
 {
-    m_impl->routes.push_back({"GET", std::regex(pattern), std::move(handler), 0, true});
+    m_impl->routes.push_back({"GET", literalPrefix(pattern), std::regex(pattern), std::move(handler), 0, true});
 }
 
 bool HttpServer::bind(std::string& error)

@@ -1,0 +1,437 @@
+// The network faces of `sensorctl serve` against a bare server of the same
+// library (GNU libmicrohttpd, the same threads and options) measured in the
+// same run: the bare one answers a fixed body of the same size at once, for
+// ONVIF after the same digest check (SHA-1 of nonce, Created and password).
+// Each face at 1, 8 and 64 kept connections: latency at the 50th and 99th
+// percentile and throughput; then the server's resident memory idle, with
+// 64 event streams open and after 100,000 requests.
+//
+// Usage: bench_serve SENSORCTL [requests per connection]   (scripts/bench --serve)
+// Each connection comes from an address of its own in 127/8 and sends fewer
+// requests than the rate limit's burst, so no answer is a 429.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <openssl/evp.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <microhttpd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char kUser[] = "admin";
+const char kPassword[] = "Sw0rdfish";
+
+std::string base64(const std::string& bytes)
+{
+    std::string text((bytes.size() + 2) / 3 * 4 + 1, '\0');
+    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&text[0]),
+                            reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    text.resize(static_cast<size_t>(n));
+    return text;
+}
+
+std::string sha1(const std::string& data)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha1(), nullptr);
+    return std::string(reinterpret_cast<char*>(digest), length);
+}
+
+// A signed envelope; each connection signs as a user of its own (a
+// camera's clients each have theirs), so that no user sends more tokens of
+// one second than its share of the nonce memory holds.
+std::string soap(const std::string& operation, long serial, int user)
+{
+    time_t now = time(nullptr);
+    char when[32];
+    struct tm utc;
+    gmtime_r(&now, &utc);
+    strftime(when, sizeof(when), "%Y-%m-%dT%H:%M:%SZ", &utc);
+    std::string nonce = "bench-" + std::to_string(serial) + "-" + std::to_string(now);
+    std::string token =
+        "<Security xmlns=\"http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd\">"
+        "<UsernameToken><Username>" + std::string(kUser) + std::to_string(user) +
+        "</Username><Password Type=\"http://docs.oasis-open.org/wss/2004/01/"
+        "oasis-200401-wss-username-token-profile-1.0#PasswordDigest\">" +
+        base64(sha1(nonce + when + kPassword)) + "</Password><Nonce>" + base64(nonce) +
+        "</Nonce><Created xmlns=\"http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-utility-1.0.xsd\">" +
+        when + "</Created></UsernameToken></Security>";
+    return "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Header>" + token +
+           "</s:Header><s:Body>" + operation + "</s:Body></s:Envelope>";
+}
+
+struct Face {
+    const char* name;
+    std::function<std::string(int port, long serial, int user)> request;
+};
+
+std::string httpRequest(int port, const std::string& method, const std::string& path, const std::string& type,
+                        const std::string& body)
+{
+    std::string head = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    if (!type.empty())
+        head += "Content-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+    return head + "\r\n" + body;
+}
+
+const char kImaging[] = "xmlns=\"http://www.onvif.org/ver20/imaging/wsdl\"";
+
+const Face kFaces[] = {
+    {"GET /api/settings/brightness",
+     [](int port, long, int) { return httpRequest(port, "GET", "/api/settings/brightness", "", ""); }},
+    {"PUT /api/settings/brightness",
+     [](int port, long serial, int) {
+         return httpRequest(port, "PUT", "/api/settings/brightness", "application/json",
+                            "{\"value\": " + std::to_string(40 + serial % 20) + "}");
+     }},
+    {"ONVIF GetImagingSettings",
+     [](int port, long serial, int user) {
+         return httpRequest(port, "POST", "/onvif/imaging_service", "application/soap+xml",
+                            soap("<GetImagingSettings " + std::string(kImaging) +
+                                     "><VideoSourceToken>VideoSource_1</VideoSourceToken></GetImagingSettings>",
+                                 serial, user));
+     }},
+    {"ONVIF SetImagingSettings (not persisted)",
+     [](int port, long serial, int user) {
+         return httpRequest(
+             port, "POST", "/onvif/imaging_service", "application/soap+xml",
+             soap("<SetImagingSettings " + std::string(kImaging) +
+                      "><VideoSourceToken>VideoSource_1</VideoSourceToken><ImagingSettings><Brightness "
+                      "xmlns=\"http://www.onvif.org/ver10/schema\">" +
+                      std::to_string(40 + serial % 20) +
+                      "</Brightness></ImagingSettings><ForcePersistence>false</ForcePersistence>"
+                      "</SetImagingSettings>",
+                  serial, user));
+     }},
+};
+
+// One kept connection from a source address of its own.
+class Link {
+public:
+    Link(int port, uint32_t source)
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in from = {};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(source);
+        bind(m_fd, reinterpret_cast<sockaddr*>(&from), sizeof(from));
+        sockaddr_in to = {};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int on = 1;
+        setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+        m_ok = connect(m_fd, reinterpret_cast<sockaddr*>(&to), sizeof(to)) == 0;
+    }
+    ~Link() { close(m_fd); }
+    int fd() const { return m_fd; }
+    // The answer's status, 0 when none.
+    int exchange(const std::string& request, std::string* body = nullptr)
+    {
+        if (!m_ok || send(m_fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+            return 0;
+        std::string got;
+        char buffer[16384];
+        size_t headEnd = std::string::npos, total = 0;
+        while (headEnd == std::string::npos || got.size() < total) {
+            ssize_t n = recv(m_fd, buffer, sizeof(buffer), 0);
+            if (n <= 0)
+                return 0;
+            got.append(buffer, static_cast<size_t>(n));
+            if (headEnd == std::string::npos && (headEnd = got.find("\r\n\r\n")) != std::string::npos) {
+                const char* length = strcasestr(got.c_str(), "\r\nContent-Length:");
+                total = headEnd + 4 + (length ? strtoul(length + 17, nullptr, 10) : 0);
+            }
+        }
+        if (body)
+            *body = got.substr(headEnd + 4);
+        return atoi(got.c_str() + 9);
+    }
+
+private:
+    int m_fd = -1;
+    bool m_ok = false;
+};
+
+struct Figures {
+    double p50 = 0, p99 = 0, perSecond = 0;
+    size_t failed = 0;
+};
+
+uint32_t g_nextSource = (127u << 24) | (1u << 16) | 1;
+
+// Every signed request's nonce is new in the whole run.
+long g_serial = 0;
+
+Figures measure(int port, const Face& face, int connections, int each)
+{
+    std::vector<std::vector<std::string>> requests(connections);
+    long& serial = g_serial;
+    for (int c = 0; c < connections; ++c)
+        for (int i = 0; i < each; ++i)
+            requests[c].push_back(face.request(port, ++serial, c));
+    std::vector<std::unique_ptr<Link>> links;
+    for (int c = 0; c < connections; ++c)
+        links.emplace_back(new Link(port, g_nextSource++));
+    std::vector<std::vector<double>> latencies(connections);
+    std::atomic<size_t> failed{0};
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < connections; ++c)
+        threads.emplace_back([&, c] {
+            ++ready;
+            while (!go)
+                std::this_thread::yield();
+            for (const std::string& request : requests[c]) {
+                auto start = Clock::now();
+                int status = links[c]->exchange(request);
+                latencies[c].push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+                if (status != 200)
+                    ++failed;
+            }
+        });
+    while (ready < connections)
+        std::this_thread::yield();
+    auto start = Clock::now();
+    go = true;
+    for (std::thread& thread : threads)
+        thread.join();
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::vector<double> all;
+    for (auto& list : latencies)
+        all.insert(all.end(), list.begin(), list.end());
+    std::sort(all.begin(), all.end());
+    Figures figures;
+    figures.p50 = all[all.size() / 2];
+    figures.p99 = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+    figures.perSecond = static_cast<double>(all.size()) / seconds;
+    figures.failed = failed;
+    return figures;
+}
+
+// The bare server: a fixed answer of the face's size, after the digest
+// check for ONVIF.
+struct Bare {
+    std::string body;
+    bool digest = false;
+    MHD_Daemon* daemon = nullptr;
+    int port = 0;
+};
+
+MHD_Result bareAnswer(void* cls, MHD_Connection* connection, const char*, const char*, const char*,
+                      const char* upload, size_t* uploadSize, void** context)
+{
+    Bare& bare = *static_cast<Bare*>(cls);
+    if (!*context) {
+        *context = new std::string;
+        return MHD_YES;
+    }
+    std::string& received = *static_cast<std::string*>(*context);
+    if (*uploadSize) {
+        received.append(upload, *uploadSize);
+        *uploadSize = 0;
+        return MHD_YES;
+    }
+    if (bare.digest) {
+        size_t at = received.find("<Nonce>");
+        volatile size_t keep = sha1(received.substr(at == std::string::npos ? 0 : at, 60) + kPassword).size();
+        (void)keep;
+    }
+    MHD_Response* response =
+        MHD_create_response_from_buffer(bare.body.size(), const_cast<char*>(bare.body.data()), MHD_RESPMEM_MUST_COPY);
+    MHD_add_response_header(response, "Content-Type", "application/json");
+    MHD_Result queued = MHD_queue_response(connection, 200, response);
+    MHD_destroy_response(response);
+    return queued;
+}
+
+void bareDone(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode)
+{
+    delete static_cast<std::string*>(*context);
+    *context = nullptr;
+}
+
+void startBare(Bare& bare)
+{
+    bare.daemon = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL, 0, nullptr, nullptr, &bareAnswer,
+                                   &bare, MHD_OPTION_THREAD_POOL_SIZE, 2u, MHD_OPTION_CONNECTION_LIMIT, 256u,
+                                   MHD_OPTION_NOTIFY_COMPLETED, &bareDone, nullptr, MHD_OPTION_END);
+    bare.port = MHD_get_daemon_info(bare.daemon, MHD_DAEMON_INFO_BIND_PORT)->port;
+}
+
+long residentKiB(int pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 6, "VmRSS:") == 0)
+            return atol(line.c_str() + 6);
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        fprintf(stderr, "usage: bench_serve SENSORCTL [requests per connection]\n");
+        return 2;
+    }
+    const int each = argc > 2 ? atoi(argv[2]) : 300;
+    signal(SIGPIPE, SIG_IGN);
+    char folder[] = "/tmp/bench-serve-XXXXXX";
+    if (!mkdtemp(folder))
+        return 1;
+    const std::string root = folder;
+    const std::string users = root + "/users";
+    {
+        std::ofstream file(users);
+        for (int user = 0; user < 64; ++user)
+            file << kUser << user << ":" << kPassword << "\n";
+    }
+    chmod(users.c_str(), 0600);
+    const std::string out = root + "/out";
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("HOME", root.c_str(), 1);
+        setenv("XDG_STATE_HOME", root.c_str(), 1);
+        setenv("SENSOR_HOST_WAIT_US", "0", 1);
+        freopen(out.c_str(), "w", stdout);
+        freopen((root + "/err").c_str(), "w", stderr);
+        execl(argv[1], argv[1], "--profile", "box", "serve", "--listen", "127.0.0.1:0", "--onvif-users",
+              users.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int port = 0;
+    for (int i = 0; i < 300 && port == 0; ++i) {
+        std::ifstream text(out);
+        std::string all((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+        size_t at = all.find("http://127.0.0.1:");
+        if (at != std::string::npos && all.find('/', at + 17) != std::string::npos)
+            port = atoi(all.c_str() + at + 17);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (port == 0) {
+        fprintf(stderr, "bench_serve: the server did not start\n");
+        kill(pid, SIGTERM);
+        return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const long idle = residentKiB(pid);
+
+    printf("| face | connections | p50 us (bare) | p99 us (bare) | p50 ratio | p99 ratio | per s (bare) | throughput "
+           "ratio | failed |\n|---|---|---|---|---|---|---|---|---|\n");
+    size_t requests = 0;
+    for (const Face& face : kFaces) {
+        Bare bare;
+        {
+            Link probe(port, g_nextSource++);
+            probe.exchange(face.request(port, ++g_serial, 0), &bare.body);
+        }
+        bare.digest = strncmp(face.name, "ONVIF", 5) == 0;
+        startBare(bare);
+        for (int connections : {1, 8, 64}) {
+            Figures real = measure(port, face, connections, each);
+            Figures floor = measure(bare.port, face, connections, each);
+            requests += static_cast<size_t>(connections) * static_cast<size_t>(each);
+            printf("| %s | %d | %.0f (%.0f) | %.0f (%.0f) | %.2f | %.2f | %.0f (%.0f) | %.2f | %zu |\n", face.name,
+                   connections, real.p50, floor.p50, real.p99, floor.p99, real.p50 / floor.p50, real.p99 / floor.p99,
+                   real.perSecond, floor.perSecond, real.perSecond / floor.perSecond, real.failed);
+            fflush(stdout);
+        }
+        MHD_stop_daemon(bare.daemon);
+    }
+
+    // 64 pages; how long a change takes to reach every one of them (from
+    // the request sent to the event read on each stream).
+    std::vector<std::unique_ptr<Link>> pages;
+    for (int i = 0; i < 64; ++i) {
+        pages.emplace_back(new Link(port, g_nextSource++));
+        const std::string open = "GET /api/events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+        pages.back()->exchange(open);  // a stream has no length: back once its head came
+    }
+    std::vector<double> reach, answered;
+    {
+        Link writer(port, g_nextSource++);
+        std::vector<pollfd> ready(pages.size());
+        char buffer[65536];
+        for (int change = 0; change < 100; ++change) {
+            const std::string value = std::to_string(change % 2 ? 61 : 39);
+            const std::string wanted = "{\"34\":" + value + "}";
+            std::vector<std::string> seen(pages.size());
+            std::vector<bool> got(pages.size(), false);
+            size_t left = pages.size();
+            auto start = Clock::now();
+            std::thread put([&] {
+                writer.exchange(httpRequest(port, "PUT", "/api/settings/brightness", "application/json",
+                                            "{\"value\": " + value + "}"));
+                answered.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+            });
+            while (left > 0 && Clock::now() - start < std::chrono::seconds(5)) {
+                for (size_t i = 0; i < pages.size(); ++i)
+                    ready[i] = {pages[i]->fd(), POLLIN, 0};
+                if (poll(ready.data(), ready.size(), 100) <= 0)
+                    continue;
+                for (size_t i = 0; i < pages.size(); ++i) {
+                    if (got[i] || !(ready[i].revents & POLLIN))
+                        continue;
+                    ssize_t n = recv(pages[i]->fd(), buffer, sizeof(buffer), 0);
+                    if (n > 0)
+                        seen[i].append(buffer, static_cast<size_t>(n));
+                    if (seen[i].find(wanted) != std::string::npos) {
+                        got[i] = true;
+                        --left;
+                        reach.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+                    }
+                }
+            }
+            put.join();
+        }
+    }
+    std::sort(reach.begin(), reach.end());
+    std::sort(answered.begin(), answered.end());
+    if (!reach.empty())
+        printf("\nan event to 64 pages: %zu of 6400 arrived; p50 %.0f us, p99 %.0f us, slowest %.0f us "
+               "(the change's own answer: p50 %.0f us, p99 %.0f us)\n",
+               reach.size(), reach[reach.size() / 2], reach[reach.size() * 99 / 100], reach.back(),
+               answered[answered.size() / 2], answered[answered.size() * 99 / 100]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const long streams = residentKiB(pid);
+    // Requests up to 100,000 in all, the pages still open.
+    while (requests < 100000) {
+        measure(port, kFaces[0], 64, each);
+        requests += 64u * static_cast<size_t>(each);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const long after = residentKiB(pid);
+    printf("\nresident memory: idle %ld KiB, with 64 event streams %ld KiB, after %zu requests %ld KiB\n", idle,
+           streams, requests, after);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return 0;
+}
