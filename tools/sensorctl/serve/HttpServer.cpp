@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <regex>
 #include <set>
@@ -99,64 +100,88 @@ std::string statusText(int status)
     }
 }
 
-// Threads that run the routes; jobs not started when the server stops are
-// told so instead.
+// Threads that run the routes. A client address has at most kPerClient of
+// them at once (its other requests wait their turn, holding no thread), so
+// that one client whose requests wait for the device never takes every
+// worker from the others. Jobs not started when the server stops are told
+// so instead.
 class Workers {
 public:
     using Job = std::function<void(bool cancelled)>;
 
-    void start(size_t count)
+    void start(size_t count, size_t perClient)
     {
+        m_perClient = perClient;
         for (size_t i = 0; i < count; ++i)
             m_threads.emplace_back([this] { run(); });
     }
     // false once stopping: the caller answers by itself.
-    bool post(Job job)
+    bool post(const std::string& client, Job job)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_stopping)
             return false;
-        m_jobs.push_back(std::move(job));
+        m_jobs.push_back({client, std::move(job)});
         m_ready.notify_one();
         return true;
     }
     void stop()
     {
-        std::deque<Job> left;
+        std::deque<Queued> left;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_stopping = true;
             left.swap(m_jobs);
         }
         m_ready.notify_all();
-        for (Job& job : left)
-            job(true);
+        for (Queued& queued : left)
+            queued.job(true);
         for (std::thread& thread : m_threads)
             thread.join();
         m_threads.clear();
     }
 
 private:
+    struct Queued {
+        std::string client;
+        Job job;
+    };
+    // The oldest job whose client has a worker to spare; end() when none.
+    std::deque<Queued>::iterator nextJob()
+    {
+        return std::find_if(m_jobs.begin(), m_jobs.end(),
+                            [&](const Queued& queued) { return m_running[queued.client] < m_perClient; });
+    }
     void run()
     {
         for (;;) {
-            Job job;
+            Queued queued;
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
-                m_ready.wait(lock, [&] { return m_stopping || !m_jobs.empty(); });
-                if (m_jobs.empty())
+                m_ready.wait(lock, [&] { return m_stopping || nextJob() != m_jobs.end(); });
+                auto next = nextJob();
+                if (next == m_jobs.end())
                     return;
-                job = std::move(m_jobs.front());
-                m_jobs.pop_front();
+                queued = std::move(*next);
+                m_jobs.erase(next);
+                ++m_running[queued.client];
             }
-            job(false);
+            queued.job(false);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (--m_running[queued.client] == 0)
+                    m_running.erase(queued.client);
+            }
+            m_ready.notify_all();
         }
     }
 
     std::mutex m_mutex;
     std::condition_variable m_ready;
-    std::deque<Job> m_jobs;
+    std::deque<Queued> m_jobs;
+    std::map<std::string, size_t> m_running;  // by client address
     std::vector<std::thread> m_threads;
+    size_t m_perClient = 1;
     bool m_stopping = false;
 };
 
@@ -373,7 +398,7 @@ bool HttpServer::Impl::bind(std::string& error)
 bool HttpServer::Impl::start(std::string& error)
 {
     unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
-    m_workers.start(kWorkers);
+    m_workers.start(kWorkers, kWorkersPerClient);
     m_daemon = MHD_start_daemon(
         flags, 0, nullptr, nullptr, &Impl::access, this,
         MHD_OPTION_LISTEN_SOCKET, listenFd,
@@ -630,7 +655,7 @@ MHD_Result HttpServer::Impl::lastCall(MHD_Connection* connection, Exchange& exch
     exchange.dispatched = true;
     MHD_suspend_connection(connection);
     Exchange* at = &exchange;
-    bool posted = m_workers.post([this, at, connection](bool cancelled) {
+    bool posted = m_workers.post(exchange.req.remoteAddr, [this, at, connection](bool cancelled) {
         if (cancelled)
             HttpServer::sendError(at->res, 503, statusText(503));
         else

@@ -19,7 +19,9 @@
 //     answered 400 or 501 and the connection closed, as is every answer
 //     given before the request's body was read;
 //   - the routes run on kWorkers threads of their own, never on the threads
-//     that move bytes: a slow route holds no other client's connection.
+//     that move bytes: a slow route holds no other client's connection; one
+//     client address has at most kWorkersPerClient of them at once, its
+//     other requests waiting their turn without a thread.
 //
 // Rules, in the order they are checked:
 //   - the Host header names this server (when no token is set: a page on
@@ -111,6 +113,7 @@ public:
         kConnections = 256,
         kPerAddress = 32,
         kWorkers = 8,
+        kWorkersPerClient = 4,
         kStreams = 64,
         kRequestSeconds = 10,
         kIdleSeconds = 10,

@@ -382,6 +382,42 @@ TEST(ServeTransport, SlowAndGreedyClientsStarveNoOne)
         EXPECT_EQ(std::string::npos, connection->received().find("HTTP/1.1 200")) << "a head never finished";
 }
 
+// A client whose requests all wait for the device (here behind a set the
+// processor takes 8 s over) holds at most half the workers: another
+// client's request that needs no device is answered while they still wait.
+TEST(ServeTransport, AClientWaitingForTheDeviceLeavesWorkersForOthers)
+{
+    ToolHome home;
+    Served served(home, {"serve", "--listen", "127.0.0.1:0", "--onvif-users", usersFile(home, "admin:Sw0rdfish\n")});
+    ASSERT_GT(served.port(), 0) << served.out();
+    ASSERT_EQ(200, served.post("/api/sim/fault", {{"setting", "contrast"}, {"delay_ms", 8000}}).status);
+    const std::string host = "Host: " + hostOf(served) + "\r\n";
+    std::atomic<int> finished{0};
+    std::vector<std::thread> greedy;
+    greedy.emplace_back([&] {
+        Connection holder(served.port(), "127.0.0.2");
+        holder.nextReply("PUT /api/settings HTTP/1.1\r\n" + host +
+                             "Content-Type: application/json\r\nContent-Length: 17\r\n\r\n{\"contrast\": 61}\n",
+                         kPatience);
+        ++finished;
+    });
+    std::this_thread::sleep_for(milliseconds(300));
+    for (int i = 0; i < 8; ++i)
+        greedy.emplace_back([&] {
+            Connection waiter(served.port(), "127.0.0.2");
+            waiter.nextReply("GET /api/settings/brightness HTTP/1.1\r\n" + host + "\r\n", kPatience);
+            ++finished;
+        });
+    std::this_thread::sleep_for(milliseconds(300));
+    Connection other(served.port(), "127.0.0.3");
+    HttpReply time = other.nextReply(soapRequest(served, soapOf(kGetTime)), kPatience);
+    const int finishedMeanwhile = finished;
+    for (std::thread& thread : greedy)
+        thread.join();
+    EXPECT_EQ(200, time.status) << time.body;
+    EXPECT_EQ(0, finishedMeanwhile) << "answered only once the waiting client's requests gave up";
+}
+
 // One server per port: a second one on it says so and ends.
 TEST(ServeTransport, APortHasOneServer)
 {
