@@ -100,7 +100,7 @@ void LiveDevice::watch()
         std::this_thread::sleep_for(kWatchInterval);
         // A request that holds the device is itself a change the page hears
         // of; the watch looks again next time.
-        std::unique_lock<std::timed_mutex> lock(m_mutex, std::try_to_lock);
+        std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
         if (!lock.owns_lock())
             continue;
         for (const ChannelInfo& info : m_session.device().channels())

@@ -34,10 +34,12 @@ public:
     template <typename Work>
     auto exclusive(Work&& work) -> decltype(work())
     {
-        std::unique_lock<std::timed_mutex> lock(m_mutex, std::defer_lock);
-        // In slices, so that a stop is not held up by requests waiting.
+        std::unique_lock<std::mutex> lock(m_mutex, std::defer_lock);
+        // Tries in short steps, so that a stop is not held up by requests
+        // waiting (and no timed lock, which ThreadSanitizer cannot follow).
         const auto end = std::chrono::steady_clock::now() + kWait;
-        while (!lock.try_lock_for(std::chrono::milliseconds(50))) {
+        while (!lock.try_lock()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
             if (m_refusing)
                 throw HttpError(503, "the server is stopping");
             if (std::chrono::steady_clock::now() >= end)
@@ -93,7 +95,7 @@ private:
 
     Session& m_session;
     EventHub& m_events;
-    std::timed_mutex m_mutex;
+    std::mutex m_mutex;
     std::map<int, Live> m_live;  // by channel number
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
     std::atomic<bool> m_stopping{false};
