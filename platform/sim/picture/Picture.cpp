@@ -241,34 +241,40 @@ void boxBlur(std::vector<uint16_t>& buf, int w, int h, int C, int r, std::vector
 
 // Unsharp mask over a 3 x 3 box: out = blur + (pixel - blur) * amount / 256.
 // Below 256 it softens (noise reduction, low sharpness), above it sharpens.
-// The edges repeat their outermost pixels.
-__attribute__((noinline)) void sharpen(std::vector<uint8_t>& buf, int w, int h, int C, int amount, std::vector<uint8_t>& copy)
+// One output row from the rows above, at and below it (the caller repeats
+// the outermost rows at the edges; the ends of a row repeat their pixels);
+// `col` holds the row's column sums, stride + 2 * C of them.
+void sharpenRow(const uint8_t* __restrict r0, const uint8_t* __restrict r1, const uint8_t* __restrict r2,
+                uint8_t* __restrict out, size_t stride, int C, int amount, uint16_t* __restrict col)
 {
-    if (256 == amount || w < 3 || h < 3)
-        return;
-    copy = buf;
-    const size_t stride = static_cast<size_t>(w) * C;
-    std::vector<uint16_t> col(stride + 2 * static_cast<size_t>(C));
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* __restrict r0 = &copy[static_cast<size_t>(std::max(y - 1, 0)) * stride];
-        const uint8_t* __restrict r1 = &copy[static_cast<size_t>(y) * stride];
-        const uint8_t* __restrict r2 = &copy[static_cast<size_t>(std::min(y + 1, h - 1)) * stride];
-        // Column sums with one pixel repeated at each end.
-        uint16_t* __restrict cs = col.data() + C;
-        for (size_t k = 0; k < stride; ++k)
-            cs[k] = static_cast<uint16_t>(r0[k] + r1[k] + r2[k]);
-        for (int c = 0; c < C; ++c) {
-            cs[c - C] = cs[c];
-            cs[stride + static_cast<size_t>(c)] = cs[stride - static_cast<size_t>(C) + static_cast<size_t>(c)];
-        }
-        uint8_t* __restrict out = &buf[static_cast<size_t>(y) * stride];
-        for (size_t k = 0; k < stride; ++k) {
-            int sum = cs[k - static_cast<size_t>(C)] + cs[k] + cs[k + static_cast<size_t>(C)];
-            int blur = (sum * 7282) >> 16;  // / 9
-            int v = blur + (((r1[k] - blur) * amount) >> 8);
-            out[k] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-        }
+    uint16_t* __restrict cs = col + C;
+    for (size_t k = 0; k < stride; ++k)
+        cs[k] = static_cast<uint16_t>(r0[k] + r1[k] + r2[k]);
+    for (int c = 0; c < C; ++c) {
+        cs[c - C] = cs[c];
+        cs[stride + static_cast<size_t>(c)] = cs[stride - static_cast<size_t>(C) + static_cast<size_t>(c)];
     }
+    const uint16_t* __restrict left = col;
+    const uint16_t* __restrict right = col + 2 * C;
+    for (size_t k = 0; k < stride; ++k) {
+        int sum = left[k] + cs[k] + right[k];
+        int blur = (sum * 7282) >> 16;  // / 9
+        int v = blur + (((r1[k] - blur) * amount) >> 8);
+        out[k] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
+}
+
+// The whole frame through sharpenRow, from `in` into `out`.
+void sharpen(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, int w, int h, int C, int amount,
+             std::vector<uint16_t>& col)
+{
+    const size_t stride = static_cast<size_t>(w) * C;
+    col.resize(stride + 2 * static_cast<size_t>(C));
+    out.resize(stride * static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y)
+        sharpenRow(&in[static_cast<size_t>(std::max(y - 1, 0)) * stride], &in[static_cast<size_t>(y) * stride],
+                   &in[static_cast<size_t>(std::min(y + 1, h - 1)) * stride], &out[static_cast<size_t>(y) * stride],
+                   stride, C, amount, col.data());
 }
 
 // The tone curve's inputs; the table is worked out again only when one changes.
@@ -430,6 +436,8 @@ struct Picture::Impl {
     std::vector<uint16_t> linear;
     std::vector<uint8_t> plane;
     std::vector<uint8_t> scratch;
+    std::vector<uint8_t> toneVeil;
+    std::vector<uint16_t> columns;
     std::vector<uint32_t> sums;
     std::vector<uint32_t> mapA, mapB;
     std::vector<uint32_t> lampA[kLampCount], lampB[kLampCount];
@@ -657,20 +665,27 @@ struct Picture::Impl {
         const int sat = std::min(std::max(s.saturation, 0), 100) * 512 / 100;  // 50: as the sensor sees it
         const bool mono = 0 != s.night;
         const uint32_t seed = hash32(static_cast<uint32_t>(number) * 0x9E3779B1U ^ static_cast<uint32_t>(channel + 1));
+        // The veil and the tone in one table over the clipped signal (the
+        // veil moves with the exposure, so once a frame).
+        toneVeil.resize(static_cast<size_t>(white) + 1);
+        for (int v = 0; v <= white; ++v)
+            toneVeil[static_cast<size_t>(v)] = tone[static_cast<size_t>(std::min(v + veil, 65535))];
         const uint8_t* toneLut = tone.data();
+        const uint8_t* toneVeilLut = toneVeil.data();
         const uint16_t* amp = noiseAmp.data();
         const int8_t* noiseTable = noise().values;
 
         // The processing of one row: noise, white balance, tone, colour.
-        auto processRow = [=](int y, const uint16_t* lin, uint8_t* o) {
+        auto processRow = [=](int y, const uint16_t* __restrict lin, uint8_t* __restrict o) {
             // Everything in locals: the byte stores below may alias anything
             // else, and would make the compiler read a captured value again
             // for every pixel.
             const uint32_t offset = hash32(static_cast<uint32_t>(y) * 0x85EBCA6BU ^ seed);
             const int w_ = w, white_ = white, veil_ = veil, sat_ = sat;
-            const uint8_t* const lut = toneLut;
-            const uint16_t* const amps = amp;
-            const int8_t* const table = noiseTable;
+            const uint8_t* __restrict const lut = toneLut;
+            const uint8_t* __restrict const tv = toneVeilLut;
+            const uint16_t* __restrict const amps = amp;
+            const int8_t* __restrict const table = noiseTable;
             if (mono) {
                 for (int x = 0; x < w_; ++x) {
                     const uint16_t* p = lin + x * 3;
@@ -681,22 +696,27 @@ struct Picture::Impl {
                 }
                 return;
             }
-            for (int x = 0; x < w_; ++x) {
-                const uint16_t* p = lin + x * 3;
+            auto tonePixel = [=](const uint16_t* p, int x, int t[3]) {
                 const uint32_t at = (offset + static_cast<uint32_t>(x) * 3) & (kNoiseMask - 3);
                 const int a = amps[p[1] >> 4];  // the noise's size follows the green, the most of the signal
-                int t[3];
                 for (int c = 0; c < 3; ++c) {
                     int v = p[c] + ((table[at + static_cast<uint32_t>(c)] * a) >> 7);
-                    v = std::min(std::max(v, 0), white_) + veil_;
-                    t[c] = lut[std::min(v, 65535)];
+                    t[c] = tv[v < 0 ? 0 : v > white_ ? white_ : v];
                 }
-                if (256 == sat_) {  // saturation 50: the colours as the sensor sees them
+            };
+            if (256 == sat_) {  // saturation 50: the colours as the sensor sees them
+                for (int x = 0; x < w_; ++x) {
+                    int t[3];
+                    tonePixel(lin + x * 3, x, t);
                     o[x * 3] = static_cast<uint8_t>(t[0]);
                     o[x * 3 + 1] = static_cast<uint8_t>(t[1]);
                     o[x * 3 + 2] = static_cast<uint8_t>(t[2]);
-                    continue;
                 }
+                return;
+            }
+            for (int x = 0; x < w_; ++x) {
+                int t[3];
+                tonePixel(lin + x * 3, x, t);
                 int yv = (54 * t[0] + 183 * t[1] + 19 * t[2]) >> 8;
                 for (int c = 0; c < 3; ++c) {
                     int v = yv + (((t[c] - yv) * sat_) >> 8);
@@ -705,33 +725,53 @@ struct Picture::Impl {
             }
         };
 
-        plane.resize(n * 3);
+        // Sharpness and spatial noise reduction.
+        double sharpness = 0.3 + 1.4 * std::min(std::max(s.sharpness, 0), 100) / 100.0;
+        if (s.nr2d)
+            sharpness *= 1.0 - 0.7 * std::min(std::max(0 == s.nr2dMode ? s.nr2dAuto : s.nr2dManual, 0), 100) / 100.0;
+        const int amount = static_cast<int>(sharpness * 256 + 0.5);
+        const bool sharpening = 256 != amount && w >= 3 && h >= 3;
+
         // The lens out of focus needs the whole frame; in focus, one row at a time.
         int radius = static_cast<int>(fabs(focus - focusTarget(s, false)) * w / (1920.0 * 25.0));
         radius = std::min(radius, w / 24);
+        const size_t stride = static_cast<size_t>(w) * 3;
         if (radius > 0) {
             linear.resize(n * 3);
             for (int y = 0; y < h; ++y)
-                sampleRow(y, &linear[static_cast<size_t>(y) * w * 3]);
+                sampleRow(y, &linear[static_cast<size_t>(y) * stride]);
             boxBlur(linear, w, h, 3, radius, sums);
-            for (int y = 0; y < h; ++y)
-                processRow(y, &linear[static_cast<size_t>(y) * w * 3], &plane[static_cast<size_t>(y) * w * 3]);
         } else {
-            linear.resize(static_cast<size_t>(w) * 3);
-            for (int y = 0; y < h; ++y) {
+            linear.resize(stride);
+        }
+        auto produce = [&](int y, uint8_t* dst) {
+            if (radius > 0) {
+                processRow(y, &linear[static_cast<size_t>(y) * stride], dst);
+            } else {
                 sampleRow(y, linear.data());
-                processRow(y, linear.data(), &plane[static_cast<size_t>(y) * w * 3]);
+                processRow(y, linear.data(), dst);
+            }
+        };
+        out.rgb.resize(n * 3);
+        if (!sharpening) {
+            for (int y = 0; y < h; ++y)
+                produce(y, &out.rgb[static_cast<size_t>(y) * stride]);
+        } else {
+            // Rows go through the pipeline into a ring of three, and the
+            // sharpened row straight into the frame: the frame is written once.
+            plane.resize(stride * 3);
+            columns.resize(stride + 6);
+            uint8_t* ring[3] = {&plane[0], &plane[stride], &plane[2 * stride]};
+            produce(0, ring[0]);
+            for (int y = 0; y < h; ++y) {
+                if (y + 1 < h)
+                    produce(y + 1, ring[(y + 1) % 3]);
+                sharpenRow(ring[std::max(y - 1, 0) % 3], ring[y % 3], ring[std::min(y + 1, h - 1) % 3],
+                           &out.rgb[static_cast<size_t>(y) * stride], stride, 3, amount, columns.data());
             }
         }
-
-        // Sharpness and spatial noise reduction.
-        double amount = 0.3 + 1.4 * std::min(std::max(s.sharpness, 0), 100) / 100.0;
-        if (s.nr2d)
-            amount *= 1.0 - 0.7 * std::min(std::max(0 == s.nr2dMode ? s.nr2dAuto : s.nr2dManual, 0), 100) / 100.0;
-        sharpen(plane, w, h, 3, static_cast<int>(amount * 256 + 0.5), scratch);
         out.width = w;
         out.height = h;
-        out.rgb.swap(plane);
     }
 
     void renderThermal(const FrameSettings& s, const Scene& scene, Frame& out, uint64_t number, int channel)
@@ -792,7 +832,11 @@ struct Picture::Impl {
             amount *= s.detailType ? 2.0 : 1.4;
         if (s.nr2d)
             amount *= 1.0 - 0.7 * std::min(std::max(0 == s.nr2dMode ? s.nr2dAuto : s.nr2dManual, 0), 100) / 100.0;
-        sharpen(plane, w, h, 1, static_cast<int>(amount * 256 + 0.5), scratch);
+        const int sharpenBy = static_cast<int>(amount * 256 + 0.5);
+        if (256 != sharpenBy && w >= 3 && h >= 3) {
+            sharpen(plane, scratch, w, h, 1, sharpenBy, columns);
+            plane.swap(scratch);
+        }
 
         if (paletteBuilt != s.palette) {
             buildPalette(s.palette, palette);
