@@ -244,7 +244,7 @@ void boxBlur(std::vector<uint16_t>& buf, int w, int h, int C, int r, std::vector
 // One output row from the rows above, at and below it (the caller repeats
 // the outermost rows at the edges; the ends of a row repeat their pixels);
 // `col` holds the row's column sums, stride + 2 * C of them.
-void sharpenRow(const uint8_t* __restrict r0, const uint8_t* __restrict r1, const uint8_t* __restrict r2,
+__attribute__((noinline)) void sharpenRow(const uint8_t* __restrict r0, const uint8_t* __restrict r1, const uint8_t* __restrict r2,
                 uint8_t* __restrict out, size_t stride, int C, int amount, uint16_t* __restrict col)
 {
     uint16_t* __restrict cs = col + C;
@@ -256,10 +256,18 @@ void sharpenRow(const uint8_t* __restrict r0, const uint8_t* __restrict r1, cons
     }
     const uint16_t* __restrict left = col;
     const uint16_t* __restrict right = col + 2 * C;
+    // In unsigned 16 bits, so that a vector unit takes eight or more at a
+    // time: the sum of nine is below 2^12; (d * amount) >> 8, d in -255..255,
+    // is ((d + 256) * amount >> 8) - amount, and that shift is the high half
+    // of (16 (d + 256)) * (16 amount), both factors within 16 bits.
+    const int by = std::min(std::max(amount, 0), 4095);
+    const uint16_t by16 = static_cast<uint16_t>(by * 16);
     for (size_t k = 0; k < stride; ++k) {
-        int sum = left[k] + cs[k] + right[k];
-        int blur = (sum * 7282) >> 16;  // / 9
-        int v = blur + (((r1[k] - blur) * amount) >> 8);
+        const uint16_t sum = static_cast<uint16_t>(left[k] + cs[k] + right[k]);
+        const uint16_t blur = static_cast<uint16_t>((static_cast<uint32_t>(sum) * 7282U) >> 16);  // / 9
+        const uint16_t d = static_cast<uint16_t>((r1[k] + 256 - blur) * 16);
+        const uint16_t lift = static_cast<uint16_t>((static_cast<uint32_t>(d) * by16) >> 16);
+        const int16_t v = static_cast<int16_t>(blur + lift - by);
         out[k] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
     }
 }
