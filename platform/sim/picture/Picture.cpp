@@ -623,34 +623,47 @@ struct Picture::Impl {
         const uint32_t* const mapBp = mapB.data();
         const uint32_t* const lampAp[3] = {lampA[0].data(), lampA[1].data(), lampA[2].data()};
         const uint32_t* const lampBp[3] = {lampB[0].data(), lampB[1].data(), lampB[2].data()};
-        auto sampleRow = [=](int y, uint16_t* dst) {
-            const int w_ = w;
+        // A row's source: the sensor's three values at each of its pixels.
+        // `withRow` hands `use` the source that fits the row (the lamps lit
+        // or not), so that each is a loop of its own.
+        auto withRow = [=](int y, auto&& use) {
             const uint32_t q0 = ambQ[0], q1 = ambQ[1], q2 = ambQ[2], clip_ = clip;
             const uint32_t wb0 = wb[0], wb2 = wb[2];
-            const uint16_t* const scene_ = src;
+            const uint16_t* __restrict const scene_ = src;
             const uint32_t b = mapBp[y];
             const uint32_t l0 = lampBp[0][y], l1 = lampBp[1][y], l2 = lampBp[2][y];
-            const uint32_t* const a0 = lampAp[0];
-            const uint32_t* const a1 = lampAp[1];
-            const uint32_t* const a2 = lampAp[2];
-            const uint32_t* const ma = mapAp;
-            auto put = [clip_](uint16_t* d, uint64_t v) { *d = static_cast<uint16_t>(v < clip_ ? v : clip_); };
+            const uint32_t* __restrict const a0 = lampAp[0];
+            const uint32_t* __restrict const a1 = lampAp[1];
+            const uint32_t* __restrict const a2 = lampAp[2];
+            const uint32_t* __restrict const ma = mapAp;
+            auto put = [clip_](uint64_t v) { return static_cast<int>(v < clip_ ? v : clip_); };
             if (0 == (l0 | l1 | l2)) {  // no lamp lit: the light is the same everywhere
-                for (int x = 0; x < w_; ++x) {
+                use([=](int x, int v[3]) {
                     const uint16_t* p = scene_ + (static_cast<size_t>(ma[x]) + b) * 3;
-                    put(dst + x * 3, (static_cast<uint64_t>(p[0]) * q0) >> 12);
-                    put(dst + x * 3 + 1, (static_cast<uint64_t>(p[1]) * q1) >> 12);
-                    put(dst + x * 3 + 2, (static_cast<uint64_t>(p[2]) * q2) >> 12);
-                }
+                    v[0] = put((static_cast<uint64_t>(p[0]) * q0) >> 12);
+                    v[1] = put((static_cast<uint64_t>(p[1]) * q1) >> 12);
+                    v[2] = put((static_cast<uint64_t>(p[2]) * q2) >> 12);
+                });
                 return;
             }
-            for (int x = 0; x < w_; ++x) {
+            use([=](int x, int v[3]) {
                 const uint16_t* p = scene_ + (static_cast<size_t>(ma[x]) + b) * 3;
                 uint32_t lamp = (l0 * a0[x] + l1 * a1[x] + l2 * a2[x]) >> 8;
-                put(dst + x * 3, (static_cast<uint64_t>(p[0]) * std::min<uint32_t>(q0 + ((lamp * wb0) >> 8), 262143U)) >> 12);
-                put(dst + x * 3 + 1, (static_cast<uint64_t>(p[1]) * std::min<uint32_t>(q1 + lamp, 262143U)) >> 12);
-                put(dst + x * 3 + 2, (static_cast<uint64_t>(p[2]) * std::min<uint32_t>(q2 + ((lamp * wb2) >> 8), 262143U)) >> 12);
-            }
+                v[0] = put((static_cast<uint64_t>(p[0]) * std::min<uint32_t>(q0 + ((lamp * wb0) >> 8), 262143U)) >> 12);
+                v[1] = put((static_cast<uint64_t>(p[1]) * std::min<uint32_t>(q1 + lamp, 262143U)) >> 12);
+                v[2] = put((static_cast<uint64_t>(p[2]) * std::min<uint32_t>(q2 + ((lamp * wb2) >> 8), 262143U)) >> 12);
+            });
+        };
+        auto sampleRow = [=](int y, uint16_t* dst) {
+            withRow(y, [=](auto pixel) {
+                for (int x = 0; x < w; ++x) {
+                    int v[3];
+                    pixel(x, v);
+                    dst[x * 3] = static_cast<uint16_t>(v[0]);
+                    dst[x * 3 + 1] = static_cast<uint16_t>(v[1]);
+                    dst[x * 3 + 2] = static_cast<uint16_t>(v[2]);
+                }
+            });
         };
 
         // Tone: gamma, wide dynamic range, highlights, the veil of haze and defog.
@@ -684,7 +697,7 @@ struct Picture::Impl {
         const int8_t* noiseTable = noise().values;
 
         // The processing of one row: noise, white balance, tone, colour.
-        auto processRow = [=](int y, const uint16_t* __restrict lin, uint8_t* __restrict o) {
+        auto processRow = [=](int y, auto pixel, uint8_t* __restrict o) {
             // Everything in locals: the byte stores below may alias anything
             // else, and would make the compiler read a captured value again
             // for every pixel.
@@ -696,7 +709,8 @@ struct Picture::Impl {
             const int8_t* __restrict const table = noiseTable;
             if (mono) {
                 for (int x = 0; x < w_; ++x) {
-                    const uint16_t* p = lin + x * 3;
+                    int p[3];
+                    pixel(x, p);
                     int yv = (54 * p[0] + 183 * p[1] + 19 * p[2]) >> 8;
                     int n0 = table[(offset + static_cast<uint32_t>(x)) & kNoiseMask];
                     int v = yv + ((n0 * amps[yv >> 4]) >> 7) + veil_;
@@ -704,7 +718,9 @@ struct Picture::Impl {
                 }
                 return;
             }
-            auto tonePixel = [=](const uint16_t* p, int x, int t[3]) {
+            auto tonePixel = [=](int x, int t[3]) {
+                int p[3];
+                pixel(x, p);
                 const uint32_t at = (offset + static_cast<uint32_t>(x) * 3) & (kNoiseMask - 3);
                 const int a = amps[p[1] >> 4];  // the noise's size follows the green, the most of the signal
                 for (int c = 0; c < 3; ++c) {
@@ -715,7 +731,7 @@ struct Picture::Impl {
             if (256 == sat_) {  // saturation 50: the colours as the sensor sees them
                 for (int x = 0; x < w_; ++x) {
                     int t[3];
-                    tonePixel(lin + x * 3, x, t);
+                    tonePixel(x, t);
                     o[x * 3] = static_cast<uint8_t>(t[0]);
                     o[x * 3 + 1] = static_cast<uint8_t>(t[1]);
                     o[x * 3 + 2] = static_cast<uint8_t>(t[2]);
@@ -724,7 +740,7 @@ struct Picture::Impl {
             }
             for (int x = 0; x < w_; ++x) {
                 int t[3];
-                tonePixel(lin + x * 3, x, t);
+                tonePixel(x, t);
                 int yv = (54 * t[0] + 183 * t[1] + 19 * t[2]) >> 8;
                 for (int c = 0; c < 3; ++c) {
                     int v = yv + (((t[c] - yv) * sat_) >> 8);
@@ -749,15 +765,17 @@ struct Picture::Impl {
             for (int y = 0; y < h; ++y)
                 sampleRow(y, &linear[static_cast<size_t>(y) * stride]);
             boxBlur(linear, w, h, 3, radius, sums);
-        } else {
-            linear.resize(stride);
         }
         auto produce = [&](int y, uint8_t* dst) {
             if (radius > 0) {
-                processRow(y, &linear[static_cast<size_t>(y) * stride], dst);
+                const uint16_t* __restrict lin = &linear[static_cast<size_t>(y) * stride];
+                processRow(y, [lin](int x, int v[3]) {
+                    v[0] = lin[x * 3];
+                    v[1] = lin[x * 3 + 1];
+                    v[2] = lin[x * 3 + 2];
+                }, dst);
             } else {
-                sampleRow(y, linear.data());
-                processRow(y, linear.data(), dst);
+                withRow(y, [&](auto pixel) { processRow(y, pixel, dst); });
             }
         };
         out.rgb.resize(n * 3);
