@@ -686,13 +686,20 @@ struct Picture::Impl {
         const int sat = std::min(std::max(s.saturation, 0), 100) * 512 / 100;  // 50: as the sensor sees it
         const bool mono = 0 != s.night;
         const uint32_t seed = hash32(static_cast<uint32_t>(number) * 0x9E3779B1U ^ static_cast<uint32_t>(channel + 1));
-        // The veil and the tone in one table over the clipped signal (the
-        // veil moves with the exposure, so once a frame).
-        toneVeil.resize(static_cast<size_t>(white) + 1);
-        for (int v = 0; v <= white; ++v)
-            toneVeil[static_cast<size_t>(v)] = tone[static_cast<size_t>(std::min(v + veil, 65535))];
+        // The veil and the tone in one table over the signal with its noise:
+        // the clipped signal (0..white) moves by at most `reach` either way
+        // (|noise| <= 127, amp / 128 each), so the table spans that much more
+        // on both sides, its ends the clipped ones, and a pixel needs no
+        // clamp. The veil moves with the exposure: the table is made a frame.
+        int reach = 1;
+        for (int i = 0; i <= white >> 4; ++i)
+            reach = std::max(reach, noiseAmp[static_cast<size_t>(i)] + 1);
+        toneVeil.resize(static_cast<size_t>(white) + 1 + 2 * static_cast<size_t>(reach));
+        for (int v = -reach; v <= white + reach; ++v)
+            toneVeil[static_cast<size_t>(v + reach)] =
+                tone[static_cast<size_t>(std::min(std::min(std::max(v, 0), white) + veil, 65535))];
         const uint8_t* toneLut = tone.data();
-        const uint8_t* toneVeilLut = toneVeil.data();
+        const uint8_t* toneVeilLut = toneVeil.data() + reach;  // index -reach .. white + reach
         const uint16_t* amp = noiseAmp.data();
         const int8_t* noiseTable = noise().values;
 
@@ -725,7 +732,7 @@ struct Picture::Impl {
                 const int a = amps[p[1] >> 4];  // the noise's size follows the green, the most of the signal
                 for (int c = 0; c < 3; ++c) {
                     int v = p[c] + ((table[at + static_cast<uint32_t>(c)] * a) >> 7);
-                    t[c] = tv[v < 0 ? 0 : v > white_ ? white_ : v];
+                    t[c] = tv[v];
                 }
             };
             if (256 == sat_) {  // saturation 50: the colours as the sensor sees them
