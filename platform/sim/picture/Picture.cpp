@@ -285,6 +285,30 @@ void sharpen(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, int w, i
                    stride, C, amount, col.data());
 }
 
+// Saturation over a row in place: each channel's distance from the pixel's
+// luma times sat / 256. The luma first, once for each of a pixel's three
+// bytes into `luma` (3 w of them), so that the second loop runs over
+// bytes in order and a vector unit takes many at a time, in unsigned 16
+// bits as sharpenRow does: with d in -255..255 and sat <= 512,
+// (d * sat) >> 8 is the high half of (16 (d + 256)) * (16 sat), less sat.
+void saturateRow(uint8_t* __restrict row, int w, int sat, uint16_t* __restrict luma)
+{
+    for (int x = 0; x < w; ++x) {
+        const uint8_t* p = row + x * 3;
+        const uint16_t yv = static_cast<uint16_t>((54 * p[0] + 183 * p[1] + 19 * p[2]) >> 8);
+        luma[x * 3] = luma[x * 3 + 1] = luma[x * 3 + 2] = yv;
+    }
+    const uint16_t by16 = static_cast<uint16_t>(std::min(std::max(sat, 0), 512) * 16);
+    const int16_t by = static_cast<int16_t>(std::min(std::max(sat, 0), 512));
+    const size_t n = static_cast<size_t>(w) * 3;
+    for (size_t k = 0; k < n; ++k) {
+        const uint16_t d = static_cast<uint16_t>((row[k] + 256 - luma[k]) * 16);
+        const uint16_t lift = static_cast<uint16_t>((static_cast<uint32_t>(d) * by16) >> 16);
+        const int16_t v = static_cast<int16_t>(luma[k] + lift - by);
+        row[k] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
+}
+
 // The tone curve's inputs; the table is worked out again only when one changes.
 struct ToneKey {
     int gamma = -1, brightness = 0, contrast = 0, wdr = 0, wdrStrength = 0, hlc = 0, hlcStrength = 0;
@@ -446,6 +470,7 @@ struct Picture::Impl {
     std::vector<uint8_t> scratch;
     std::vector<uint8_t> toneVeil;
     std::vector<uint16_t> columns;
+    std::vector<uint16_t> lumaRow;
     std::vector<uint32_t> sums;
     std::vector<uint32_t> mapA, mapB;
     std::vector<uint32_t> lampA[kLampCount], lampB[kLampCount];
@@ -702,6 +727,8 @@ struct Picture::Impl {
         const uint8_t* toneVeilLut = toneVeil.data() + reach;  // index -reach .. white + reach
         const uint16_t* amp = noiseAmp.data();
         const int8_t* noiseTable = noise().values;
+        lumaRow.resize(static_cast<size_t>(w) * 3);
+        uint16_t* const luma = lumaRow.data();
 
         // The processing of one row: noise, white balance, tone, colour.
         auto processRow = [=](int y, auto pixel, uint8_t* __restrict o) {
@@ -735,25 +762,15 @@ struct Picture::Impl {
                     t[c] = tv[v];
                 }
             };
-            if (256 == sat_) {  // saturation 50: the colours as the sensor sees them
-                for (int x = 0; x < w_; ++x) {
-                    int t[3];
-                    tonePixel(x, t);
-                    o[x * 3] = static_cast<uint8_t>(t[0]);
-                    o[x * 3 + 1] = static_cast<uint8_t>(t[1]);
-                    o[x * 3 + 2] = static_cast<uint8_t>(t[2]);
-                }
-                return;
-            }
             for (int x = 0; x < w_; ++x) {
                 int t[3];
                 tonePixel(x, t);
-                int yv = (54 * t[0] + 183 * t[1] + 19 * t[2]) >> 8;
-                for (int c = 0; c < 3; ++c) {
-                    int v = yv + (((t[c] - yv) * sat_) >> 8);
-                    o[x * 3 + c] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-                }
+                o[x * 3] = static_cast<uint8_t>(t[0]);
+                o[x * 3 + 1] = static_cast<uint8_t>(t[1]);
+                o[x * 3 + 2] = static_cast<uint8_t>(t[2]);
             }
+            if (256 != sat_)  // saturation 50 leaves the colours as the sensor sees them
+                saturateRow(o, w_, sat_, luma);
         };
 
         // Sharpness and spatial noise reduction.
