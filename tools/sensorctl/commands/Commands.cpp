@@ -15,8 +15,9 @@
 #include "commands/Serve.h"
 #include "commands/Shell.h"
 #include "commands/Watch.h"
+#include "cli/SettingText.h"
 #include "device/CameraPaths.h"
-#include "device/SchemeWindow.h"
+#include "device/SetSettings.h"
 
 namespace sensorctl {
 namespace {
@@ -37,24 +38,6 @@ void expectWords(const CommandArgs& args, size_t least, size_t most, const char*
 {
     if (args.words.size() < least || args.words.size() > most)
         throw UsageError(std::string("usage: ") + usage);
-}
-
-std::string valueText(const Names& names, const SettingRef& setting, s32 value)
-{
-    std::string item = names.itemLabel(setting, value);
-    return item.empty() ? std::to_string(value) : std::to_string(value) + " (" + item + ")";
-}
-
-json settingJson(const Names& names, const SettingRef& setting, s32 value)
-{
-    json out;
-    out["key"] = setting.key;
-    out["name"] = setting.map ? json(setting.name()) : json(nullptr);
-    out["label"] = setting.label();
-    out["value"] = value;
-    std::string item = names.itemLabel(setting, value);
-    out["item"] = item.empty() ? json(nullptr) : json(item);
-    return out;
 }
 
 // The processor's allowed values, short: "0..100" for a range or a list
@@ -189,123 +172,19 @@ Result runGet(Session& session, const CommandArgs& args)
     return result;
 }
 
-// Why the library kept another value than the one asked, where the host
-// can tell: a setting the channel does not offer is recorded as 0.
-std::string keptBecause(ISensorController& controller, u32 key)
-{
-    bool offered = true;
-    if (key == KEY_WDR_MODE && controller.getShowWDRFalg(offered) && !offered)
-        return ": this channel offers no wide dynamic range (a stream runs at 50 or 60 fps)";
-    if (key == KEY_BEAWAY && controller.getShowBeawayFalg(offered) && !offered)
-        return ": this device offers no corridor mode";
-    return "";
-}
-
-struct Assignment {
-    SettingRef setting;
-    s32 value = 0;
-    int before = 0;
-    bool hadBefore = false;
-};
-
 Result runSet(Session& session, const CommandArgs& args)
 {
     expectWords(args, 1, 1000, "set NAME=VALUE...");
     Channel& channel = session.channel();
-    const Names& names = channel.names();
-    ISensorController& controller = channel.controller();
-
     // Everything is checked before the first value is sent.
     std::vector<Assignment> assignments;
     for (const std::string& word : args.words) {
         size_t equals = word.find('=');
         if (equals == std::string::npos || equals == 0 || equals + 1 == word.size())
             throw UsageError("'" + word + "' is not NAME=VALUE");
-        Assignment a;
-        a.setting = names.resolveSettable(word.substr(0, equals));
-        a.value = names.parseValue(a.setting, word.substr(equals + 1));
-        names.checkValue(a.setting, a.value);
-        assignments.push_back(a);
+        assignments.push_back(assignmentOf(channel.names(), word.substr(0, equals), word.substr(equals + 1)));
     }
-    std::vector<std::pair<u32, s32>> changes;
-    for (const Assignment& a : assignments)
-        changes.emplace_back(a.setting.key, a.value);
-    checkSchemeWindow(controller, changes);
-    // A one-shot set lasts only as its file: one that cannot be written is
-    // refused before anything is sent.
-    if (session.oneShot()) {
-        std::string unwritable = session.stateFolder().unwritable();
-        if (!unwritable.empty())
-            throw LibraryError("not set: " + unwritable + "; the change could not be saved");
-    }
-    std::string text;
-    for (Assignment& a : assignments) {
-        a.hadBefore = controller.getParameter(static_cast<int>(a.setting.key), a.before);
-        text += "(" + std::to_string(a.setting.key) + "," + std::to_string(a.value) + ")";
-    }
-
-    CallLog& log = session.device().calls();
-    size_t mark = log.mark();
-    int status = controller.setParameters(text, true);
-    std::vector<CallEvent> calls = log.since(mark);
-
-    Result result;
-    result.table.header = {"SETTING", "KEY", "VALUE", "NOTE"};
-    result.data = json::object();
-    result.data["applied"] = json::array();
-    for (const Assignment& a : assignments) {
-        if (status != 0 && static_cast<u32>(-status) == a.setting.key) {
-            int code = 0;
-            for (const CallEvent& call : calls)
-                if (call.option == IA_CMD_OPT_SET && call.result != 0)
-                    code = call.result;
-            result.status = kRefused;
-            result.error = "the processor refused " + a.setting.title() + " = " + std::to_string(a.value) +
-                           (code ? " (result " + std::to_string(code) + ")" : "") +
-                           (&a == &assignments.front() ? "" : "; the settings before it were applied");
-            result.data["refused"] = settingJson(names, a.setting, a.value);
-            break;
-        }
-        // What was kept: a handler may record another value than the one
-        // asked (WDR where it is not offered), and the processor may
-        // correct what reached it.
-        s32 taken = a.value;
-        std::string note;
-        int recorded = 0;
-        if (controller.getParameter(static_cast<int>(a.setting.key), recorded) && recorded != a.value) {
-            taken = recorded;
-            note = "asked " + std::to_string(a.value) + "; the library kept " + std::to_string(recorded) +
-                   keptBecause(controller, a.setting.key);
-        }
-        u32 command = a.setting.map ? a.setting.map->nCommand : 0;
-        bool sent = std::any_of(calls.begin(), calls.end(), [&](const CallEvent& call) {
-            return call.kind == CallEvent::Kind::Processor && call.option == IA_CMD_OPT_SET &&
-                   static_cast<u32>(call.command) == command && call.result == 0;
-        });
-        int readBack = 0;
-        if (sent && controller.doIaCmd(command, IA_CMD_OPT_GET, &readBack) == 0 && readBack != taken) {
-            note = "asked " + std::to_string(a.value) + "; the processor took " + std::to_string(readBack);
-            taken = readBack;
-        } else if (note.empty() && a.hadBefore && a.before == a.value) {
-            note = "unchanged";
-        }
-        result.table.add({a.setting.name(), std::to_string(a.setting.key), valueText(names, a.setting, taken), note});
-        json entry = settingJson(names, a.setting, taken);
-        entry["requested"] = a.value;
-        entry["corrected"] = taken != a.value;
-        if (!note.empty())
-            entry["note"] = note;
-        if (taken != a.value && !keptBecause(controller, a.setting.key).empty())
-            entry["not_offered"] = true;
-        result.data["applied"].push_back(entry);
-    }
-    // Only scheme 0's scheme mode decides how schemes switch.
-    bool modeSet = std::any_of(assignments.begin(), assignments.end(),
-                               [](const Assignment& a) { return a.setting.key == KEY_SCHEME_MODE; });
-    if (modeSet && result.status == kOk && channel.currentScheme() != 0)
-        result.footer.push_back(session.out().warn("note:") + " the scheme mode switches schemes as scheme 0's setting " +
-                                "only; this is scheme " + std::to_string(channel.currentScheme()) +
-                                "'s, kept but of no effect ('scheme 0' first)");
+    Result result = setSettings(session, channel, assignments);
     saveOneShot(session, channel, result);
     return result;
 }

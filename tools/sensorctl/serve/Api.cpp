@@ -9,6 +9,7 @@
 #include "commands/Watch.h"
 #include "device/Languages.h"
 #include "device/Pictures.h"
+#include "device/SetSettings.h"
 #include "sensorcontroller/platform/KTDeviceTime.h"
 #include "sensorcontroller/sim/SensorDllSim.h"
 #include "serve/ApiInput.h"
@@ -83,25 +84,63 @@ json Api::setSettings(Channel& channel, const json& body, const std::string& ori
     if (body.empty() || body.size() > kMaxSettings)
         throw HttpError(400, "the body names the settings to change, 1 to " + std::to_string(kMaxSettings) +
                                  " of them: {\"brightness\": 60, \"exposure_mode\": \"manual\"}");
-    std::vector<std::string> words;
     std::vector<u32> keys;
     for (auto& member : body.items()) {
         SettingRef setting = settingOf(channel, member.key(), true);
-        words.push_back(std::to_string(setting.key) + "=" + valueWord(member.value(), setting.title()));
+        valueWord(member.value(), setting.title());
         keys.push_back(setting.key);
     }
-    ToolAnswer answer = runTool(m_device.session(), "set", words);
-    json out = answer.result.data.is_object() ? answer.result.data : json::object();
+    // Everything is checked before the first value is sent; a value the
+    // page does not allow is the client's, answered with what the device holds.
+    std::vector<Assignment> assignments;
+    try {
+        for (auto& member : body.items()) {
+            const json& value = member.value();
+            const std::string& name = member.key();
+            assignments.push_back(value.is_string()
+                                      ? assignmentOf(channel.names(), name, textOf(value, name))
+                                      : assignmentOf(channel.names(), name, integerOf(value, name)));
+        }
+    } catch (const UsageError& e) {
+        throw HttpError(400, e.what(), {{"values", valuesOf(channel, keys)}});
+    }
+    Result result;
+    try {
+        result = sensorctl::setSettings(m_device.session(), channel, assignments);
+    } catch (const UsageError& e) {
+        throw HttpError(400, e.what(), {{"values", valuesOf(channel, keys)}});
+    } catch (const LibraryError& e) {
+        result = Result();
+        result.status = kRefused;
+        result.error = e.what();
+    }
+    json out = result.data.is_object() ? result.data : json::object();
     out["values"] = valuesOf(channel, keys);
     // What the processor took, where it was read back, is what the page shows.
     for (const json& applied : out.value("applied", json::array()))
         out["values"][std::to_string(applied["key"].get<u32>())] = applied["value"];
-    if (answer.status != kBadInput)
-        m_device.events().publish("settings",
-                                  {{"channel", channel.info().number}, {"values", out["values"]}, {"origin", origin}});
-    if (answer.status != kOk)
-        fail(answer, out);
+    m_device.events().publish("settings",
+                              {{"channel", channel.info().number}, {"values", out["values"]}, {"origin", origin}});
+    if (result.status != kOk)
+        throw HttpError(500, result.error, out);
     return out;
+}
+
+// A button's first press: set to 1 on the road every setting takes.
+json Api::press(Channel& channel, const SettingRef& setting)
+{
+    Result result;
+    try {
+        result = sensorctl::setSettings(m_device.session(), channel,
+                                        {assignmentOf(channel.names(), std::to_string(setting.key), 1)});
+    } catch (const UsageError& e) {
+        throw HttpError(400, e.what());
+    } catch (const LibraryError& e) {
+        throw HttpError(500, e.what());
+    }
+    if (result.status != kOk)
+        throw HttpError(500, result.error, result.data);
+    return result.data;
 }
 
 // Tells every page what a request changed and answers with the same.

@@ -26,6 +26,7 @@ private:
     json status(Channel& channel);
     json style(Channel& channel);
     json setSettings(Channel& channel, const json& body, const std::string& origin);
+    json press(Channel& channel, const SettingRef& setting);
     json changed(Channel& channel, const char* event, json data, const std::string& origin);
     json simulator();
     json setSimulator(const json& body, const std::string& origin);

@@ -70,8 +70,7 @@ void Api::registerRoutes(HttpServer& server)
         int before = 0;
         bool pressed = c.controller().getParameter(static_cast<int>(setting.key), before) && before == 1;
         std::string key = std::to_string(setting.key);
-        json out = pressed ? dataOf("restore", m_device.session(), {key})
-                           : dataOf("set", m_device.session(), {key + "=1"});
+        json out = pressed ? dataOf("restore", m_device.session(), {key}) : press(c, setting);
         return changed(c, "settings", {{"values", valuesOf(c, {setting.key})}, {"pressed", out}}, originOf(req));
     }));
     server.route("GET", "/api/ranges", onChannel([this](const HttpRequest&, Channel&) {
