@@ -7,7 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "commands/Commands.h"
+#include "CommandTable.h"
 #include "cli/LibraryOutput.h"
 
 namespace sensorctl {
@@ -38,12 +38,11 @@ int runCommandLine(int argc, char** argv)
 {
     FILE* toolOut = LibraryOutput::toolStream();
     GlobalOptions options;
-    CommandArgs args;
     std::string color = "auto";
     CLI::App app(kDescription, "sensorctl");
     app.fallthrough();  // global options may come after the command too
     addGlobalOptions(app, options, color);
-    addCommands(app, args, false);
+    CommandSet commandSet(app, false);
     app.footer("Exit status: 0 done, 1 the library or processor refused or failed, 2 bad usage or input.\n"
                "'sensorctl COMMAND --help' shows one command's options.");
 
@@ -57,7 +56,7 @@ int runCommandLine(int argc, char** argv)
         return kOk;
     } catch (const CLI::ParseError& e) {
         fflush(toolOut);
-        fprintf(stderr, "sensorctl: %s\n", parseFailure(e, app, false).c_str());
+        fprintf(stderr, "sensorctl: %s\n", commandSet.parseFailure(e).c_str());
         return kBadInput;
     }
 
@@ -69,8 +68,7 @@ int runCommandLine(int argc, char** argv)
     out.setColor(options.color);
     LibraryOutput::setColor(options.color);
 
-    const Command* command = chosenCommand(app);
-    if (!command) {
+    if (!commandSet.chosen()) {
         fputs(app.help().c_str(), toolOut);
         fflush(toolOut);
         return kOk;
@@ -80,7 +78,7 @@ int runCommandLine(int argc, char** argv)
         line += (i > 1 ? " " : "") + std::string(argv[i]);
 
     Session session(options, out, true);
-    Result result = runCommand(*command, session, args, line);
+    Result result = commandSet.run(session, line);
     out.print(result);
     session.closeDevice();
     return result.status;

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <filesystem>
 
+#include <CLI/CLI.hpp>
+
 #include "commands/Shell.h"
 #include "commands/Snapshot.h"
 
@@ -84,37 +86,37 @@ std::string commandText(const std::vector<std::string>& words)
 
 }  // namespace
 
-Result runDemo(Session& session, const CommandArgs& args)
+Result runDemo(Session& session, const CommandOptions& options, const WordsExecutor& execute)
 {
-    if (!args.words.empty())
+    if (!options.words.empty())
         throw UsageError("usage: demo");
     std::string root = makeTemporaryFolder("sensorctl-demo-XXXXXX");
     // The pictures stay when the state goes: the folder is named at the end.
     std::string pictures = makeTemporaryFolder("sensorctl-demo-pictures-XXXXXX");
 
-    GlobalOptions options = session.options();
-    options.profile = "box";
-    options.channel = 0;
-    options.root = root + "/box";
-    options.yes = true;
-    options.json = false;
+    GlobalOptions tourOptions = session.options();
+    tourOptions.profile = "box";
+    tourOptions.channel = 0;
+    tourOptions.root = root + "/box";
+    tourOptions.yes = true;
+    tourOptions.json = false;
     Output& out = session.out();
     // One controller for the whole tour, as in a shell: a change stays in
     // memory until flush (a one-shot `sensorctl set` saves at once).
-    out.line(out.bold("sensorctl demo") + ": the box profile on a fresh state in " + options.root +
+    out.line(out.bold("sensorctl demo") + ": the box profile on a fresh state in " + tourOptions.root +
              ", as one shell session: a change stays in memory until flush");
 
     auto began = std::chrono::steady_clock::now();
     int failures = 0;
     {
-        Session tour(options, out, false);
+        Session tour(tourOptions, out, false);
         size_t number = 0;
         for (const Step& step : kTour) {
             if (interrupted())
                 break;
             out.heading(step.title);
             out.line(out.dim(shellPrompt(tour) + commandText(step.words)));
-            int status = executeWords(tour, step.words);
+            int status = execute(tour, step.words);
             // The refused value is part of the tour; anything else is a fault.
             bool expected = step.words.size() == 2 && step.words[1] == "brightness=150";
             if ((status != kOk) != expected)
@@ -150,6 +152,12 @@ Result runDemo(Session& session, const CommandArgs& args)
         result.error = std::to_string(failures) + " step(s) of the demo failed";
     }
     return result;
+}
+
+BoundCommand setupDemo(CLI::App&, WordsExecutor execute)
+{
+    auto options = std::make_shared<CommandOptions>();
+    return {options, [options, execute](Session& session) { return runDemo(session, *options, execute); }};
 }
 
 }  // namespace sensorctl

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <thread>
 
+#include <CLI/CLI.hpp>
+
 #include "serve/Api.h"
 #include "device/EventHub.h"
 #include "serve/HttpServer.h"
@@ -64,13 +66,13 @@ std::string readTokenFile(const std::string& path)
     return text;
 }
 
-std::string tokenOf(const CommandArgs& args)
+std::string tokenOf(const ServeOptions& options)
 {
-    if (!args.token.empty() && !args.tokenFile.empty())
+    if (!options.token.empty() && !options.tokenFile.empty())
         throw UsageError("give --token or --token-file, not both");
-    std::string token = args.token;
-    if (!args.tokenFile.empty())
-        token = readTokenFile(args.tokenFile);
+    std::string token = options.token;
+    if (!options.tokenFile.empty())
+        token = readTokenFile(options.tokenFile);
     if (token.empty())
         return token;
     bool printable = std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 127; });
@@ -93,18 +95,18 @@ std::string urlOf(const ListenAddress& address, int port)
 
 }  // namespace
 
-Result runServe(Session& session, const CommandArgs& args)
+Result runServe(Session& session, const ServeOptions& options, const CommandRunner& runner)
 {
-    if (!args.words.empty())
+    if (!options.words.empty())
         throw UsageError("usage: serve [--listen HOST:PORT] [--token TOKEN | --token-file FILE] [--onvif-users FILE]");
-    ListenAddress address = ListenAddress::parse(args.listen);
-    std::string token = tokenOf(args);
+    ListenAddress address = ListenAddress::parse(options.listen);
+    std::string token = tokenOf(options);
     if (token.empty() && !address.isLoopback())
         throw UsageError("listening on " + address.host +
                          " needs --token or --token-file: anyone who reaches it could change the camera");
     sensoronvif::OnvifUsers onvifUsers;
-    if (!args.onvifUsers.empty())
-        onvifUsers = OnvifMount::loadUsers(args.onvifUsers);
+    if (!options.onvifUsers.empty())
+        onvifUsers = OnvifMount::loadUsers(options.onvifUsers);
     // Changes stay in memory until Save (flush), as on the camera; the page
     // asks before a reset, and the API wants it confirmed in the request.
     session.setOneShot(false);
@@ -117,10 +119,10 @@ Result runServe(Session& session, const CommandArgs& args)
     EventHub events;
     LiveDevice live(session, events);
     Pictures pictures(session.device());
-    Api api(live);
+    Api api(live, runner);
     std::unique_ptr<OnvifMount> onvif;
     std::unique_ptr<OnvifSnapshots> onvifSnapshots;
-    HttpServer server(address, token, static_cast<size_t>(args.eventStreams));
+    HttpServer server(address, token, static_cast<size_t>(options.eventStreams));
     // The streams hear of every event until the server is gone.
     struct Listening {
         EventHub& events;
@@ -133,7 +135,7 @@ Result runServe(Session& session, const CommandArgs& args)
     std::string error;
     if (!server.bind(error))
         throw UsageError(error);
-    if (!args.onvifUsers.empty()) {
+    if (!options.onvifUsers.empty()) {
         onvif.reset(new OnvifMount(live, onvifUsers, hostOf(address, server.port()), !token.empty()));
         onvif->registerRoutes(server);
         onvifSnapshots.reset(new OnvifSnapshots(session.device(), pictures, onvifUsers));
@@ -177,6 +179,21 @@ Result runServe(Session& session, const CommandArgs& args)
     result.lines.push_back("stopped; every channel released");
     result.data = {{"event", "stopped"}};
     return result;
+}
+
+BoundCommand setupServe(CLI::App& sub, CommandRunner runner)
+{
+    auto options = std::make_shared<ServeOptions>();
+    sub.add_option("--listen", options->listen,
+                   "HOST:PORT to listen on (default 127.0.0.1:8080; port 0: any free one)");
+    sub.add_option("--token", options->token, "the token every API request must bring (needed off loopback)");
+    sub.add_option("--token-file", options->tokenFile, "read the token from the first line of this file (chmod 600)");
+    sub.add_option("--onvif-users", options->onvifUsers,
+                   "serve ONVIF (device, media, imaging) for the users of this file: name:password lines, chmod 600");
+    sub.add_option("--event-streams", options->eventStreams,
+                   "event streams (open pages) served at once; more are told to come back later (default 64)")
+        ->check(CLI::Range(1, 1024));
+    return {options, [options, runner](Session& session) { return runServe(session, *options, runner); }};
 }
 
 }  // namespace sensorctl

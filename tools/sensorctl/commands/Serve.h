@@ -5,11 +5,22 @@
 // behind it over HTTP, with every channel's controller alive until Ctrl-C or
 // SIGTERM (then released: files whole). docs/http-api.md describes the API.
 
-#include "commands/Commands.h"
+#include <string>
+
+#include "commands/Command.h"
+#include "device/CommandRunner.h"
 
 namespace sensorctl {
 
-Result runServe(Session& session, const CommandArgs& args);
+struct ServeOptions : CommandOptions {
+    std::string listen = "127.0.0.1:8080";
+    std::string token, tokenFile;
+    std::string onvifUsers;  // the ONVIF users file; empty: no ONVIF services
+    int eventStreams = 64;   // event streams open at once
+};
+// The API answers with the tool's own commands, run through runner.
+BoundCommand setupServe(CLI::App& sub, CommandRunner runner);
+Result runServe(Session& session, const ServeOptions& options, const CommandRunner& runner);
 
 }  // namespace sensorctl
 

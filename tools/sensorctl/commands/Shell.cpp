@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <iostream>
 
+#include <CLI/CLI.hpp>
+
 #include "cli/LibraryOutput.h"
 
 namespace sensorctl {
@@ -33,6 +35,7 @@ std::string trimmed(const std::string& line)
 // What the shell keeps for libedit's callbacks.
 struct ShellState {
     Session* session;
+    const ShellHooks* hooks;
     std::string prompt;
 };
 
@@ -50,7 +53,8 @@ char* promptOf(EditLine* el)
 
 // The candidates for the word under the cursor: commands first, then
 // setting names (and after "NAME=" the setting's item labels), tabs after --tab.
-std::vector<std::string> candidatesFor(Session& session, const std::string& before, std::string& word)
+std::vector<std::string> candidatesFor(Session& session, const ShellHooks& hooks, const std::string& before,
+                                       std::string& word)
 {
     size_t start = before.find_last_of(" \t");
     word = start == std::string::npos ? before : before.substr(start + 1);
@@ -65,10 +69,7 @@ std::vector<std::string> candidatesFor(Session& session, const std::string& befo
 
     std::vector<std::string> all;
     if (words.empty()) {
-        for (const Command& command : commands())
-            if (!command.oneShotOnly)
-                all.push_back(command.name);
-        all.push_back("quit");
+        all = hooks.lineCommands;
     } else if (!words.empty() && words.back() == "--tab") {
         for (const StyleTab& tab : session.channel().style().tabs())
             all.push_back(tab.key);
@@ -96,8 +97,7 @@ std::vector<std::string> candidatesFor(Session& session, const std::string& befo
             }
         }
     } else if (words[0] == "help") {
-        for (const Command& command : commands())
-            all.push_back(command.name);
+        all = hooks.helpTopics;
     }
     std::vector<std::string> matching;
     for (const std::string& candidate : all)
@@ -114,7 +114,7 @@ unsigned char complete(EditLine* el, int)
     std::string word;
     std::vector<std::string> matching;
     try {
-        matching = candidatesFor(*state->session, before, word);
+        matching = candidatesFor(*state->session, *state->hooks, before, word);
     } catch (const std::exception&) {
         return CC_ERROR;
     }
@@ -159,7 +159,7 @@ std::string promptText(Session& session)
     return session.out().color() ? "\1\033[1;32m\1" + text + "\1\033[0m\1" : text;
 }
 
-int readPiped(Session& session)
+int readPiped(Session& session, const ShellHooks& hooks)
 {
     int status = kOk;
     std::string line;
@@ -169,14 +169,14 @@ int readPiped(Session& session)
             continue;
         if (isQuit(line))
             break;
-        status = executeLine(session, line);
+        status = hooks.execute(session, line);
     }
     return status;
 }
 
-int readInteractive(Session& session)
+int readInteractive(Session& session, const ShellHooks& hooks)
 {
-    ShellState state{&session, ""};
+    ShellState state{&session, &hooks, ""};
     FILE* out = LibraryOutput::toolStream();
     EditLine* el = el_init("sensorctl", stdin, out, stderr);
     History* entries = history_init();
@@ -219,7 +219,7 @@ int readInteractive(Session& session)
         history(entries, &event, H_ENTER, line.c_str());
         if (isQuit(line))
             break;
-        status = executeLine(session, line);
+        status = hooks.execute(session, line);
         clearInterrupt();
     }
     history(entries, &event, H_SAVE, historyFile.c_str());
@@ -237,16 +237,22 @@ std::string shellPrompt(Session& session)
            std::to_string(channel.currentScheme()) + "> ";
 }
 
-Result runShell(Session& session, const CommandArgs& args)
+Result runShell(Session& session, const CommandOptions& options, const ShellHooks& hooks)
 {
-    if (!args.words.empty())
+    if (!options.words.empty())
         throw UsageError("usage: shell");
     // One controller for every line: changes stay in memory until flush.
     session.setOneShot(false);
     Result result;
-    result.status = isatty(STDIN_FILENO) ? readInteractive(session) : readPiped(session);
+    result.status = isatty(STDIN_FILENO) ? readInteractive(session, hooks) : readPiped(session, hooks);
     // Each command printed its own result and errors already.
     return result;
+}
+
+BoundCommand setupShell(CLI::App&, ShellHooks hooks)
+{
+    auto options = std::make_shared<CommandOptions>();
+    return {options, [options, hooks](Session& session) { return runShell(session, *options, hooks); }};
 }
 
 }  // namespace sensorctl

@@ -5,11 +5,21 @@
 // prompt, with line editing, history and completion (libedit). Input that
 // is not a terminal is read line by line, so a pipe can drive it.
 
-#include "commands/Commands.h"
+#include <string>
+#include <vector>
+
+#include "commands/Command.h"
 
 namespace sensorctl {
 
-Result runShell(Session& session, const CommandArgs& args);
+// What the shell runs and completes, handed in by the dispatch table.
+struct ShellHooks {
+    LineExecutor execute;
+    std::vector<std::string> lineCommands;  // what a line may start with
+    std::vector<std::string> helpTopics;    // what `help` tells about
+};
+BoundCommand setupShell(CLI::App& sub, ShellHooks hooks);
+Result runShell(Session& session, const CommandOptions& options, const ShellHooks& hooks);
 
 // The prompt of the session's channel and scheme ("box/1 scheme 0> "), plain.
 std::string shellPrompt(Session& session);

@@ -6,10 +6,12 @@
 
 namespace sensorctl {
 
-void snapshotOptions(CLI::App& sub, CommandArgs& args)
+BoundCommand setupSnapshot(CLI::App& sub)
 {
-    sub.add_option("--out", args.outFile, "the JPEG file to write (default snapshot.jpg)");
-    sub.add_option("--width", args.width, "the picture's width (default: the main stream's; the height follows)");
+    auto options = std::make_shared<SnapshotOptions>();
+    sub.add_option("--out", options->outFile, "the JPEG file to write (default snapshot.jpg)");
+    sub.add_option("--width", options->width, "the picture's width (default: the main stream's; the height follows)");
+    return bindRun(options, runSnapshot);
 }
 
 Snapshot saveSnapshot(Session& session, const std::string& path, int width)
@@ -35,18 +37,18 @@ Snapshot saveSnapshot(Session& session, const std::string& path, int width)
     return shot;
 }
 
-Result runSnapshot(Session& session, const CommandArgs& args)
+Result runSnapshot(Session& session, const SnapshotOptions& options)
 {
-    if (!args.words.empty())
+    if (!options.words.empty())
         throw UsageError("usage: snapshot [--out FILE] [--width W]");
-    if (args.outFile.empty())
+    if (options.outFile.empty())
         throw UsageError("--out needs a file name");
-    Snapshot shot = saveSnapshot(session, args.outFile, args.width);
+    Snapshot shot = saveSnapshot(session, options.outFile, options.width);
     Result result;
-    result.lines.push_back(args.outFile + ": " + std::to_string(shot.width) + "x" + std::to_string(shot.height) +
+    result.lines.push_back(options.outFile + ": " + std::to_string(shot.width) + "x" + std::to_string(shot.height) +
                            " JPEG, " + std::to_string(shot.jpeg.size()) + " bytes, frame " +
                            std::to_string(shot.frame));
-    result.data = {{"file", args.outFile},       {"width", shot.width}, {"height", shot.height},
+    result.data = {{"file", options.outFile},       {"width", shot.width}, {"height", shot.height},
                    {"bytes", shot.jpeg.size()}, {"frame", shot.frame}};
     return result;
 }

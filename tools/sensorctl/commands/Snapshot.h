@@ -6,12 +6,16 @@
 
 #include <string>
 
-#include "commands/Commands.h"
+#include "commands/Command.h"
 
 namespace sensorctl {
 
-void snapshotOptions(CLI::App& sub, CommandArgs& args);
-Result runSnapshot(Session& session, const CommandArgs& args);
+struct SnapshotOptions : CommandOptions {
+    std::string outFile = "snapshot.jpg";
+    int width = 0;  // 0: the main stream's
+};
+BoundCommand setupSnapshot(CLI::App& sub);
+Result runSnapshot(Session& session, const SnapshotOptions& options);
 
 // Writes the chosen channel's picture to path; what it wrote, for output.
 Snapshot saveSnapshot(Session& session, const std::string& path, int width);

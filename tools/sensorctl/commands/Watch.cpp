@@ -7,6 +7,9 @@
 #include <sstream>
 #include <thread>
 
+#include <CLI/CLI.hpp>
+
+#include "cli/ParseValues.h"
 #include "device/SwitchHistory.h"
 
 #include "sensorcontroller/platform/KTDeviceTime.h"
@@ -22,29 +25,6 @@ double steadySeconds()
 {
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
 }
-
-}  // namespace
-
-int parseClockMinutes(const std::string& text, const char* what)
-{
-    int hour = -1, minute = -1;
-    char extra = 0;
-    if (sscanf(text.c_str(), "%d:%d%c", &hour, &minute, &extra) != 2 || hour < 0 || hour > 23 || minute < 0 ||
-        minute > 59 || text.size() != 5)
-        throw UsageError(std::string(what) + " wants HH:MM (00:00 to 23:59), not '" + text + "'");
-    return hour * 60 + minute;
-}
-
-int parseLightLevel(const std::string& text, const char* what)
-{
-    char* end = nullptr;
-    long value = strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || value < 0 || value > 100000)
-        throw UsageError(std::string(what) + " wants a light level from 0 to 100000, not '" + text + "'");
-    return static_cast<int>(value);
-}
-
-namespace {
 
 // FROM:TO:SECONDS, and further TO:SECONDS legs: 100:5:20:100:20 is dusk
 // and dawn in 40 seconds. The level moves in a straight line along each leg.
@@ -108,19 +88,19 @@ int nowMinutes()
 
 }  // namespace
 
-Result runWatch(Session& session, const CommandArgs& args)
+Result runWatch(Session& session, const WatchOptions& options)
 {
-    if (!args.words.empty())
+    if (!options.words.empty())
         throw UsageError("usage: watch [--clock HH:MM] [--speed N] [--light LEVEL | --light-ramp FROM:TO:SECONDS]");
-    bool simulatedClock = !args.clock.empty() || args.speed != 1;
-    int startMinutes = args.clock.empty() ? nowMinutes() : parseClockMinutes(args.clock, "--clock");
-    if (!(args.speed > 0))
+    bool simulatedClock = !options.clock.empty() || options.speed != 1;
+    int startMinutes = options.clock.empty() ? nowMinutes() : parseClockMinutes(options.clock, "--clock");
+    if (!(options.speed > 0))
         throw UsageError("--speed must be above 0");
-    bool hasLight = !args.light.empty(), hasRamp = !args.lightRamp.empty();
+    bool hasLight = !options.light.empty(), hasRamp = !options.lightRamp.empty();
     if (hasLight && hasRamp)
         throw UsageError("give --light or --light-ramp, not both");
-    int light = hasLight ? parseLightLevel(args.light, "--light") : 0;
-    LightRamp ramp = hasRamp ? parseRamp(args.lightRamp) : LightRamp();
+    int light = hasLight ? parseLightLevel(options.light, "--light") : 0;
+    LightRamp ramp = hasRamp ? parseRamp(options.lightRamp) : LightRamp();
 
     Channel& channel = session.channel();
     Output& out = session.out();
@@ -128,7 +108,7 @@ Result runWatch(Session& session, const CommandArgs& args)
     int processor = channel.processorChannel();
     const int clockRestore = ::simulatedClock();
 
-    auto simulatedSeconds = [&](double realSeconds) { return startMinutes * 60.0 + realSeconds * args.speed; };
+    auto simulatedSeconds = [&](double realSeconds) { return startMinutes * 60.0 + realSeconds * options.speed; };
     auto setClock = [&](double realSeconds) {
         if (simulatedClock)
             setSimulatedClock(static_cast<int>(simulatedSeconds(realSeconds) / 60) % CLOCK_MINUTES_PER_DAY);
@@ -159,7 +139,7 @@ Result runWatch(Session& session, const CommandArgs& args)
     if (!out.json())
         out.line(out.bold("watching " + session.profile().name + " channel " + std::to_string(channel.info().number)) +
                  ", scheme " + std::to_string(scheme) + ", automatic switching " + (mode ? "on" : "off") +
-                 (args.duration > 0 ? "" : "; Ctrl-C ends"));
+                 (options.duration > 0 ? "" : "; Ctrl-C ends"));
 
     // The count warns of hunting, which wears the IR-cut filter, so it runs
     // in the camera's hour. On the real clock that hour spans the session:
@@ -168,7 +148,7 @@ Result runWatch(Session& session, const CommandArgs& args)
     // 24 minutes, and the next watch's --clock may set it back): such a watch
     // counts only its own switches, and keeps them out of the session's
     // count, where a fast day would look like hunting.
-    bool ownHour = args.speed != 1;
+    bool ownHour = options.speed != 1;
     SwitchHistory watchSwitches;
     SwitchHistory& switches = ownHour ? watchSwitches : session.realClockSwitches(channel.info().number);
     auto switchTime = [&](double elapsed) { return ownHour ? simulatedSeconds(elapsed) : steadySeconds(); };
@@ -214,7 +194,7 @@ Result runWatch(Session& session, const CommandArgs& args)
             emit(entry, "  " + stamp(elapsed) + " " + describeCall(event));
         }
 
-        if (interrupted() || (args.duration > 0 && elapsed >= args.duration))
+        if (interrupted() || (options.duration > 0 && elapsed >= options.duration))
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -240,6 +220,20 @@ Result runWatch(Session& session, const CommandArgs& args)
                       " in the last hour); now scheme " + std::to_string(channel.currentScheme()));
     Result result;
     return result;
+}
+
+BoundCommand setupWatch(CLI::App& sub)
+{
+    auto options = std::make_shared<WatchOptions>();
+    sub.add_option("--clock", options->clock, "start the simulated clock at HH:MM");
+    sub.add_option("--speed", options->speed, "the simulated clock runs N times faster (from --clock, or from now)")
+        ->check(CLI::Range(0.0, 100000.0));
+    sub.add_option("--light", options->light, "the simulated light level");
+    sub.add_option("--light-ramp", options->lightRamp,
+                   "FROM:TO:SECONDS[:TO:SECONDS...]: move the light level, leg by leg (100:5:20:100:20: dusk and dawn)");
+    sub.add_option("--duration", options->duration, "stop after SECONDS (default: at Ctrl-C)")
+        ->check(CLI::Range(0.0, 1e7));
+    return bindRun(options, runWatch);
 }
 
 }  // namespace sensorctl

@@ -6,16 +6,21 @@
 // processor is printed as it happens. A simulated clock (--clock, --speed)
 // and light (--light, --light-ramp) let a day be watched in a minute.
 
-#include "commands/Commands.h"
+#include <string>
+
+#include "commands/Command.h"
 
 namespace sensorctl {
 
-Result runWatch(Session& session, const CommandArgs& args);
-
-// "HH:MM" (00:00 to 23:59) as minutes of the day; UsageError naming `what` otherwise.
-int parseClockMinutes(const std::string& text, const char* what);
-// A simulated light level, 0 to 100000; UsageError naming `what` otherwise.
-int parseLightLevel(const std::string& text, const char* what);
+struct WatchOptions : CommandOptions {
+    std::string clock;      // HH:MM
+    double speed = 1;
+    std::string light;      // LEVEL
+    std::string lightRamp;  // FROM:TO:SECONDS[:TO:SECONDS...]
+    double duration = 0;    // seconds; 0: until Ctrl-C
+};
+BoundCommand setupWatch(CLI::App& sub);
+Result runWatch(Session& session, const WatchOptions& options);
 
 }  // namespace sensorctl
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <map>
 
-#include "commands/Watch.h"
+#include "cli/ParseValues.h"
 #include "device/Languages.h"
 #include "device/Pictures.h"
 #include "device/SetSettings.h"
@@ -16,7 +16,7 @@
 
 namespace sensorctl {
 
-Api::Api(LiveDevice& device) : m_device(device) {}
+Api::Api(LiveDevice& device, CommandRunner run) : m_device(device), m_run(std::move(run)) {}
 
 json Api::device()
 {
@@ -50,8 +50,8 @@ json Api::status(Channel& channel)
 {
     Session& session = m_device.session();
     json out = {{"channel", channel.info().number}};
-    out.update(dataOf("scheme", session));
-    out.update(dataOf("mode", session));
+    out.update(dataOf(m_run, "scheme", session));
+    out.update(dataOf(m_run, "mode", session));
     out.update(m_device.liveState(channel));
     out["simulator"] = simulator();
     return out;
@@ -59,7 +59,7 @@ json Api::status(Channel& channel)
 
 json Api::style(Channel& channel)
 {
-    json data = dataOf("style", m_device.session());
+    json data = dataOf(m_run, "style", m_device.session());
     std::map<u32, s32> row = channel.currentValues();
     int scheme = channel.currentScheme();
     for (json& tab : data["tabs"])

@@ -11,13 +11,15 @@
 #include <string>
 
 #include "serve/HttpServer.h"
+#include "device/CommandRunner.h"
 #include "device/LiveDevice.h"
 
 namespace sensorctl {
 
 class Api {
 public:
-    explicit Api(LiveDevice& device);
+    // run: the tool's commands by name, handed in by the dispatch table.
+    Api(LiveDevice& device, CommandRunner run);
     void registerRoutes(HttpServer& server);
 
 private:
@@ -34,6 +36,7 @@ private:
     json calls(const HttpRequest& req);
 
     LiveDevice& m_device;
+    CommandRunner m_run;
     int m_light = 100;  // the simulated light level, as the simulator starts
 };
 

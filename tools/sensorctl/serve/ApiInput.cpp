@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "commands/Commands.h"
 
 namespace sensorctl {
 
@@ -97,27 +96,12 @@ std::string originOf(const HttpRequest& req)
 
 // --- The tool's commands ----------------------------------------------------
 
-ToolAnswer runTool(Session& session, const char* name, std::vector<std::string> words)
+ToolAnswer runTool(const CommandRunner& run, Session& session, const char* name, std::vector<std::string> words)
 {
-    const auto& table = commands();
-    auto command = std::find_if(table.begin(), table.end(),
-                                [&](const Command& c) { return std::string(c.name) == name; });
-    if (command == table.end())
-        throw std::logic_error(std::string("no command ") + name);
-    CommandArgs args;
-    args.words = std::move(words);
     ToolAnswer answer;
-    try {
-        answer.result = command->run(session, args);
-        answer.status = answer.result.status;
-        answer.error = answer.result.error;
-    } catch (const UsageError& e) {
-        answer.status = kBadInput;
-        answer.error = e.what();
-    } catch (const LibraryError& e) {
-        answer.status = kRefused;
-        answer.error = e.what();
-    }
+    answer.result = run(session, name, words);
+    answer.status = answer.result.status;
+    answer.error = answer.result.error;
     return answer;
 }
 
@@ -126,9 +110,9 @@ void fail(const ToolAnswer& answer, json detail)
     throw HttpError(answer.status == kBadInput ? 400 : 500, answer.error, std::move(detail));
 }
 
-json dataOf(const char* name, Session& session, std::vector<std::string> words)
+json dataOf(const CommandRunner& run, const char* name, Session& session, std::vector<std::string> words)
 {
-    ToolAnswer answer = runTool(session, name, std::move(words));
+    ToolAnswer answer = runTool(run, session, name, std::move(words));
     if (answer.status != kOk)
         fail(answer, answer.result.data.is_object() ? answer.result.data : json());
     return answer.result.data;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/Output.h"
+#include "device/CommandRunner.h"
 #include "device/Session.h"
 #include "serve/HttpServer.h"
 
@@ -53,12 +54,14 @@ struct ToolAnswer {
     std::string error;
     Result result;
 };
-ToolAnswer runTool(Session& session, const char* name, std::vector<std::string> words = {});
+// Through run, which the dispatch table handed down.
+ToolAnswer runTool(const CommandRunner& run, Session& session, const char* name,
+                   std::vector<std::string> words = {});
 // Bad input is the client's (400); anything the library or the processor
 // refused or failed is the device's (500).
 [[noreturn]] void fail(const ToolAnswer& answer, json detail = json());
 // The command's data; its failure thrown as above.
-json dataOf(const char* name, Session& session, std::vector<std::string> words = {});
+json dataOf(const CommandRunner& run, const char* name, Session& session, std::vector<std::string> words = {});
 
 // A setting of this channel by name, page label or key; 404 otherwise.
 SettingRef settingOf(Channel& channel, const std::string& name, bool settable);

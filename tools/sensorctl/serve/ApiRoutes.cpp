@@ -22,7 +22,7 @@ void Api::registerRoutes(HttpServer& server)
     };
     auto reading = [&](const char* command, std::vector<std::string> words = {}) {
         return onChannel([this, command, words](const HttpRequest&, Channel&) {
-            return dataOf(command, m_device.session(), words);
+            return dataOf(m_run, command, m_device.session(), words);
         });
     };
 
@@ -32,7 +32,7 @@ void Api::registerRoutes(HttpServer& server)
     server.route("GET", "/api/style\\.xml", [this](const HttpRequest& req, HttpResponse& res) {
         std::string xml = m_device.exclusive([&] {
             m_device.select(channelOf(req));
-            ToolAnswer answer = runTool(m_device.session(), "style");
+            ToolAnswer answer = runTool(m_run, m_device.session(), "style");
             if (answer.status != kOk)
                 fail(answer);
             return answer.result.text;
@@ -43,7 +43,7 @@ void Api::registerRoutes(HttpServer& server)
     server.route("GET", "/api/settings", reading("show"));
     server.route("GET", "/api/settings/([^/]+)", onChannel([this](const HttpRequest& req, Channel& c) {
         SettingRef setting = settingOf(c, req.matches[1], false);
-        return dataOf("get", m_device.session(), {std::to_string(setting.key)})[0];
+        return dataOf(m_run, "get", m_device.session(), {std::to_string(setting.key)})[0];
     }));
     server.route("PUT", "/api/settings", onChannel([this](const HttpRequest& req, Channel& c) {
         return setSettings(c, bodyOf(req), originOf(req));
@@ -56,7 +56,7 @@ void Api::registerRoutes(HttpServer& server)
     server.route("POST", "/api/settings/([^/]+)/restore", onChannel([this](const HttpRequest& req, Channel& c) {
         onlyMembers(bodyOf(req), {});
         SettingRef setting = settingOf(c, req.matches[1], false);
-        json restored = dataOf("restore", m_device.session(), {std::to_string(setting.key)});
+        json restored = dataOf(m_run, "restore", m_device.session(), {std::to_string(setting.key)});
         return changed(c, "settings", {{"values", valuesOf(c, {setting.key})}, {"restored", restored}},
                        originOf(req));
     }));
@@ -70,19 +70,19 @@ void Api::registerRoutes(HttpServer& server)
         int before = 0;
         bool pressed = c.controller().getParameter(static_cast<int>(setting.key), before) && before == 1;
         std::string key = std::to_string(setting.key);
-        json out = pressed ? dataOf("restore", m_device.session(), {key}) : press(c, setting);
+        json out = pressed ? dataOf(m_run, "restore", m_device.session(), {key}) : press(c, setting);
         return changed(c, "settings", {{"values", valuesOf(c, {setting.key})}, {"pressed", out}}, originOf(req));
     }));
     server.route("GET", "/api/ranges", onChannel([this](const HttpRequest&, Channel&) {
         json ranges = json::array();
-        json shown = dataOf("show", m_device.session());
+        json shown = dataOf(m_run, "show", m_device.session());
         for (const json& setting : shown["settings"])
             ranges.push_back({{"key", setting["key"]}, {"name", setting["name"]}, {"label", setting["label"]},
                               {"page", setting["page"]}, {"processor", setting["processor"]}});
         return ranges;
     }));
     server.route("GET", "/api/ranges/([^/]+)", onChannel([this](const HttpRequest& req, Channel& c) {
-        return dataOf("ranges", m_device.session(), {std::to_string(settingOf(c, req.matches[1], false).key)});
+        return dataOf(m_run, "ranges", m_device.session(), {std::to_string(settingOf(c, req.matches[1], false).key)});
     }));
 
     server.route("GET", "/api/scheme", reading("scheme"));
@@ -90,7 +90,7 @@ void Api::registerRoutes(HttpServer& server)
         json body = bodyOf(req);
         onlyMembers(body, {"scheme"});
         int scheme = integerOf(required(body, "scheme"), "scheme");
-        json out = dataOf("scheme", m_device.session(), {std::to_string(scheme)});
+        json out = dataOf(m_run, "scheme", m_device.session(), {std::to_string(scheme)});
         m_device.schemeSetByRequest(c);
         return changed(c, "scheme", out, originOf(req));
     }));
@@ -101,16 +101,16 @@ void Api::registerRoutes(HttpServer& server)
         const json& automatic = required(body, "automatic");
         if (!automatic.is_boolean())
             throw HttpError(400, "automatic must be true or false");
-        return changed(c, "mode", dataOf("mode", m_device.session(), {automatic.get<bool>() ? "on" : "off"}),
+        return changed(c, "mode", dataOf(m_run, "mode", m_device.session(), {automatic.get<bool>() ? "on" : "off"}),
                        originOf(req));
     }));
     server.route("POST", "/api/flush", onChannel([this](const HttpRequest& req, Channel& c) {
         onlyMembers(bodyOf(req), {});
-        return changed(c, "saved", dataOf("flush", m_device.session()), originOf(req));
+        return changed(c, "saved", dataOf(m_run, "flush", m_device.session()), originOf(req));
     }));
     server.route("POST", "/api/revert", onChannel([this](const HttpRequest& req, Channel& c) {
         onlyMembers(bodyOf(req), {});
-        json out = dataOf("revert", m_device.session());
+        json out = dataOf(m_run, "revert", m_device.session());
         m_device.schemeSetByRequest(c);
         return changed(c, "reload", out, originOf(req));
     }));
@@ -122,7 +122,7 @@ void Api::registerRoutes(HttpServer& server)
         json out;
         {
             LiveDevice::Resetting resetting(m_device);
-            out = dataOf("reset", m_device.session());
+            out = dataOf(m_run, "reset", m_device.session());
         }
         m_device.schemeSetByRequest(c);
         return changed(c, "reload", out, originOf(req));
@@ -141,7 +141,7 @@ void Api::registerRoutes(HttpServer& server)
             throw HttpError(400, "the body moves one part: {\"zoom\": \"in\"}, {\"focus\": \"set\", \"value\": 300}");
         if (body.contains("value"))
             words.push_back(std::to_string(integerOf(body["value"], "value")));
-        return changed(c, "lens", dataOf("lens", m_device.session(), words), originOf(req));
+        return changed(c, "lens", dataOf(m_run, "lens", m_device.session(), words), originOf(req));
     }));
     server.route("GET", "/api/lamp", reading("lamp"));
     server.route("PUT", "/api/lamp", onChannel([this](const HttpRequest& req, Channel& c) {
@@ -155,7 +155,7 @@ void Api::registerRoutes(HttpServer& server)
                                                         : member.key();
         std::string value = member.value().is_boolean() ? (member.value().get<bool>() ? "on" : "off")
                                                         : valueWord(member.value(), member.key());
-        json out = dataOf("lamp", m_device.session(), {word, value});
+        json out = dataOf(m_run, "lamp", m_device.session(), {word, value});
         json told = {{"values", valuesOf(c, {KEY_DN_MODE, KEY_WHITE_MODE})}};
         changed(c, "settings", told, originOf(req));
         return out;
@@ -170,7 +170,7 @@ void Api::registerRoutes(HttpServer& server)
             words.push_back(std::to_string(integerOf(required(body, "index"), "index")));
         else if (body.contains("index"))
             throw HttpError(400, "index goes with \"action\": \"set\" only");
-        json out = dataOf("shutter", m_device.session(), words);
+        json out = dataOf(m_run, "shutter", m_device.session(), words);
         changed(c, "settings", {{"values", valuesOf(c, {KEY_MAX_SHUTTER})}}, originOf(req));
         return out;
     }));

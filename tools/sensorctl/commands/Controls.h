@@ -1,0 +1,27 @@
+#ifndef SENSORCTL_CONTROLS_H
+#define SENSORCTL_CONTROLS_H
+
+// The direct controls, sent without recording a setting: `lens`, `lamp`
+// (its modes are recorded settings), `shutter`, the sensor `check`.
+
+#include <string>
+
+#include "commands/Command.h"
+
+namespace sensorctl {
+
+BoundCommand setupLens(CLI::App& sub);
+Result runLens(Session& session, const CommandOptions& options);
+
+BoundCommand setupLamp(CLI::App& sub);
+Result runLamp(Session& session, const CommandOptions& options);
+
+BoundCommand setupShutter(CLI::App& sub);
+Result runShutter(Session& session, const CommandOptions& options);
+
+BoundCommand setupCheck(CLI::App& sub);
+Result runCheck(Session& session, const CommandOptions& options);
+
+}  // namespace sensorctl
+
+#endif
