@@ -97,7 +97,10 @@ int ISensorController::applyRecord(const SensorOperation& p_op, KeyVal* p_pKeyva
     if (isStoreOnlyKey(nKey))
         return KTS_SUCCESS;
     // The thermal channel routes some keys past the map (the catalogue's
-    // channel-2 column). The outcome is not examined: the value is recorded anyway.
+    // channel-2 column). The outcome is not examined and the value is
+    // recorded anyway: those handlers tell the video side before the
+    // processor, so the picture already follows the value, and the row
+    // keeps what the picture shows.
     const KeyChannel2Route eChannel2Route = THERMAL_CHANNEL == m_nCameraID ? channel2RouteOfKey(nKey) : KEY_CH2_MAP;
     if (KEY_CH2_PAST_MAP == eChannel2Route) {
         (this->*catalogueHandlerOfKey(nKey))(nKey, IA_CMD_OPT_SET, &p_pKeyval[i].value);

@@ -94,6 +94,9 @@ int ISensorController::switch_to(int p_nScheme, bool p_bApplyAll)
     if (!beginSchemeSwitch(p_nScheme))
         return -1;
     if (p_bApplyAll) {
+        // Not examined: this whole-row send records nothing, so a refused
+        // record leaves no row out of step with the processor, and the
+        // scheme is current either way, as after a switch that stops.
         setParameters(m_ppUserKeyVal[p_nScheme], m_nKeyValSum, false);
     } else {
         SENSOR_CHECK(KTS_SUCCESS == setParameters(m_ppUserKeyVal[m_nCurScheme], m_nKeyValSum, true),
@@ -232,6 +235,8 @@ void ISensorController::followTo(const SensorOperation& p_op, int p_nScheme)
 // Scheme 0 by day, scheme 1 by night.
 void ISensorController::followDayNight(const SensorOperation& p_op)
 {
+    // A processor that does not answer is taken as day: the day scheme is
+    // where a camera starts, and scheme 1 follows only a night it reported.
     int nState = 0;
     getDNState(nState);
     followTo(p_op, dayNightScheme(nState));
@@ -254,7 +259,7 @@ void ISensorController::followLprSchedule(const SensorOperation& p_op)
     judgeCurScheme(nScheme, nSchedule);
     if (0 == nSchedule) {
         int nState = 0;
-        getDNState(nState);
+        getDNState(nState);  // no answer: day, as followDayNight
         nScheme = dayNightScheme(nState);
     }
     if ((nSchedule == m_nLastSchedule && nScheme == m_nCurScheme) || schemeBusy(m_nFlags))

@@ -56,7 +56,7 @@ void saveOneShot(Session& session, Channel& channel, Result& result)
     if (status != 0) {
         result.status = kRefused;
         result.error = "applied but not saved: scheme " + std::to_string(scheme) + ": " + flushProblem(session, status) +
-                       " (result " + std::to_string(status) + ")";
+                       " (flush result " + std::to_string(status) + ")";
         return;
     }
     if (scheme == static_cast<int>(channel.info().schemeCount))

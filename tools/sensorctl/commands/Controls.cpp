@@ -123,7 +123,7 @@ Result runLamp(Session& session, const CommandOptions& options)
     }
     int ir = 0, white = 0, whiteMode = 0, dnMode = 0, state = 0;
     bool irOk = c.getIRSwitch(ir), whiteOk = c.getWhiteSwitch(white), modeOk = c.getWhiteMode(whiteMode);
-    c.getDNMode(dnMode);
+    bool dnModeOk = c.getDNMode(dnMode);
     bool stateOk = c.getDNState(state);
     Result result;
     result.table.header = {"LAMP", "VALUE"};
@@ -135,9 +135,9 @@ Result runLamp(Session& session, const CommandOptions& options)
     result.table.add({"infrared lamp", shown(irOk, ir ? "on" : "off")});
     result.table.add({"white light", shown(whiteOk, white ? "on" : "off")});
     result.table.add({"white light mode", shown(modeOk, labelled(KEY_WHITE_MODE, whiteMode))});
-    result.table.add({"day/night mode", labelled(KEY_DN_MODE, dnMode)});
+    result.table.add({"day/night mode", shown(dnModeOk, labelled(KEY_DN_MODE, dnMode))});
     result.table.add({"day/night state", shown(stateOk, state ? "night" : "day")});
-    result.data = {{"ir", ir}, {"white", white}, {"white_mode", whiteMode}, {"dn_mode", dnMode},
+    result.data = {{"ir", ir}, {"white", white}, {"white_mode", whiteMode}, {"dn_mode", dnModeOk ? json(dnMode) : json(nullptr)},
                    {"dn_state", stateOk ? json(state ? "night" : "day") : json(nullptr)}};
     if (!w.empty())
         saveOneShot(session, channel, result);
@@ -165,10 +165,10 @@ Result runShutter(Session& session, const CommandOptions& options)
     if (!c.getShutterValue(index))
         throw LibraryError("the maximum shutter is not one of the processor's allowed values");
     int value = 0;
-    c.getParameter(KEY_MAX_SHUTTER, value);
+    bool valueOk = c.getParameter(KEY_MAX_SHUTTER, value);
     Result result = reading("shutter_index", index);
-    result.lines.push_back("max_shutter = " + std::to_string(value));
-    result.data["max_shutter"] = value;
+    result.lines.push_back("max_shutter = " + (valueOk ? std::to_string(value) : std::string("(no answer)")));
+    result.data["max_shutter"] = valueOk ? json(value) : json(nullptr);
     if (action != "get")
         saveOneShot(session, session.channel(), result);
     return result;
@@ -184,7 +184,7 @@ Result runCheck(Session& session, const CommandOptions& options)
     std::string text = "(" + options.words[0] + "," + options.words[1] + "," + options.words[2] + ")";
     int status = session.channel().controller().SensorCheck(text);
     if (status != 0)
-        throw LibraryError("the sensor check was refused (result " + std::to_string(status) + ")");
+        throw LibraryError("the sensor check was refused (SensorCheck result " + std::to_string(status) + ")");
     Result result;
     bool read = options.words[1] == "2";
     result.lines.push_back(read ? "sensor check " + options.words[0] + " = " + text : "sensor check sent");

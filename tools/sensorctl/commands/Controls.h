@@ -1,8 +1,9 @@
 #ifndef SENSORCTL_CONTROLS_H
 #define SENSORCTL_CONTROLS_H
 
-// The direct controls, sent without recording a setting: `lens`, `lamp`
-// (its modes are recorded settings), `shutter`, the sensor `check`.
+// The controller's own control calls: `lens` (zoom, focus, iris), `lamp`
+// (infrared, white light, their modes), `shutter` (the maximum shutter as
+// a place in the processor's list), the sensor `check`.
 
 #include <string>
 

@@ -3,6 +3,7 @@
 #include <map>
 
 #include <CLI/CLI.hpp>
+
 #include "commands/CommandSupport.h"
 
 namespace sensorctl {

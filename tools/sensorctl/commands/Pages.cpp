@@ -29,8 +29,10 @@ Result runFactory(Session& session, const CommandOptions& options)
     std::vector<KeyVal> records(channel.style().settings().size() + 1);
     u32 count = 0;
     bool showWdr = true;
-    channel.controller().getShowWDRFalg(showWdr);
-    getFctData(channel.info().number, style.data(), records.data(), &count, showWdr, static_cast<u32>(records.size()));
+    channel.controller().getShowWDRFalg(showWdr);  // always answers: it reads a member
+    if (getFctData(channel.info().number, style.data(), records.data(), &count, showWdr,
+                   static_cast<u32>(records.size())) != 0)
+        throw LibraryError("getFctData found no factory set in the fitted page");
     Result result;
     result.table.header = {"KEY", "SETTING", "LABEL", "FACTORY VALUE"};
     result.data = json::array();

@@ -19,7 +19,7 @@ Result runScheme(Session& session, const CommandOptions& options)
             throw UsageError("scheme " + options.words[0] + " does not exist: schemes are 0.." + std::to_string(count - 1) +
                              ", and " + std::to_string(count) + " is the factory set");
         if (!controller.setParamScheme(scheme))
-            throw LibraryError("the library refused scheme " + std::to_string(scheme));
+            throw LibraryError("the library refused scheme " + std::to_string(scheme) + " (setParamScheme failed)");
         session.device().rememberScheme(channel, scheme);
         int schemeMode = channel.schemeMode(), paramMode = 1;
         controller.getParamMode(paramMode);
@@ -44,7 +44,9 @@ Result runMode(Session& session, const CommandOptions& options)
         int mode = word == "on" || word == "1" ? 1 : word == "off" || word == "0" ? 0 : -1;
         if (mode < 0)
             throw UsageError("mode is on or off, not '" + word + "'");
-        controller.setParamMode(mode);
+        if (!controller.setParamMode(mode))
+            throw LibraryError("automatic scheme switching stays as it was: setParamMode(" + std::to_string(mode) +
+                               ") failed (a scheme change did not finish)");
         session.device().rememberMode(channel, mode);
     }
     int mode = 1, schemeMode = channel.schemeMode();
@@ -64,7 +66,7 @@ Result runFlush(Session& session, const CommandOptions& options)
     int status = channel.controller().flush();
     if (status != 0)
         throw LibraryError("scheme " + std::to_string(scheme) + " was not saved: " + flushProblem(session, status) +
-                           " (result " + std::to_string(status) + ")");
+                           " (flush result " + std::to_string(status) + ")");
     Result result;
     bool factory = scheme == static_cast<int>(channel.info().schemeCount);
     result.lines.push_back(factory ? "the factory set is never saved: nothing to do"
@@ -78,7 +80,8 @@ Result runRevert(Session& session, const CommandOptions& options)
     expectWords(options, 0, 0, "revert");
     Channel& channel = session.channel();
     if (!channel.controller().resetToLastParameters())
-        throw LibraryError("the processor refused a setting while going back to the saved file");
+        throw LibraryError("the processor refused a setting while going back to the saved file "
+                           "(resetToLastParameters failed)");
     Result result;
     result.lines.push_back("scheme " + std::to_string(channel.currentScheme()) + " is back to its saved file");
     result.data = {{"scheme", channel.currentScheme()}};

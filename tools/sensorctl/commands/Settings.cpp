@@ -70,7 +70,8 @@ Result runGet(Session& session, const CommandOptions& options)
     for (const SettingRef& setting : settings) {
         int value = 0;
         if (!channel.controller().getParameter(static_cast<int>(setting.key), value))
-            throw LibraryError("cannot read " + setting.title() + ": the processor does not answer for it");
+            throw LibraryError("cannot read " + setting.title() + ": getParameter failed (the processor does not answer " +
+                               "for it, or its command carries a record)");
         result.table.add({setting.name(), std::to_string(setting.key), valueText(names, setting, value),
                           setting.label()});
         result.data.push_back(settingJson(names, setting, value));
@@ -195,12 +196,16 @@ Result runRestore(Session& session, const CommandOptions& options)
     if (status == -1)
         throw LibraryError(setting.title() + " is not in the current scheme; nothing to restore");
     if (status != 0)
-        throw LibraryError("the processor refused " + setting.title() + " (result " + std::to_string(status) + ")");
+        throw LibraryError("the processor refused " + setting.title() + " (restore result " + std::to_string(status) + ")");
     int value = 0;
-    channel.controller().getParameter(static_cast<int>(setting.key), value);
+    bool readBack = channel.controller().getParameter(static_cast<int>(setting.key), value);
     Result result;
-    result.lines.push_back("restored " + setting.title() + " = " + valueText(channel.names(), setting, value));
+    result.lines.push_back("restored " + setting.title() + " = " +
+                           (readBack ? valueText(channel.names(), setting, value)
+                                     : std::string("(getParameter cannot read it back)")));
     result.data = settingJson(channel.names(), setting, value);
+    if (!readBack)
+        result.data["value"] = nullptr;
     return result;
 }
 
