@@ -248,6 +248,14 @@ bool copyState(int channel, ProcessorState& out)
 
 }  // namespace sensordll_sim
 
+extern "C" SENSOR_PLATFORM_API const sensordll_sim::Controls* sensordll_sim_controls()
+{
+    static const sensordll_sim::Controls s_controls = {
+        sensordll_sim::setLightLevel, sensordll_sim::injectFailure, sensordll_sim::injectDelay,
+        sensordll_sim::clearFailures, sensordll_sim::takeCallLog, sensordll_sim::copyState};
+    return &s_controls;
+}
+
 extern "C" SENSOR_PLATFORM_API int ia_ioctrl_v2(int channel, ia_cmd_e cmd, int option, void* value)
 {
     sensordll_sim::Simulator& s = sensordll_sim::sim();

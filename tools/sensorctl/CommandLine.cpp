@@ -9,6 +9,7 @@
 
 #include "CommandTable.h"
 #include "cli/LibraryOutput.h"
+#include "device/Processor.h"
 
 namespace sensorctl {
 namespace {
@@ -72,6 +73,14 @@ int runCommandLine(int argc, char** argv)
         fputs(app.help().c_str(), toolOut);
         fflush(toolOut);
         return kOk;
+    }
+    // Before any controller: every one of them calls the processor.
+    try {
+        Processor::load(Processor::chosenName());
+    } catch (const LibraryError& e) {
+        fflush(toolOut);
+        fprintf(stderr, "sensorctl: %s (SENSORCTL_PROCESSOR names the processor library)\n", e.what());
+        return kBadInput;
     }
     std::string line;
     for (int i = 1; i < argc; ++i)

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include "commands/CommandSupport.h"
+#include "device/Processor.h"
 
 namespace sensorctl {
 
@@ -103,6 +104,9 @@ Result runLog(Session& session, const LogOptions& options)
         if (saved.contains("command"))
             result.lines.push_back(session.out().dim("calls of: sensorctl " + saved["command"].get<std::string>()));
     }
+    if (!Processor::current().simulated())
+        result.lines.push_back(session.out().dim("only the video notifications: the processor's calls are logged by "
+                                                 "the simulator alone (" + Processor::current().absentBecause() + ")"));
     if (result.data.empty())
         result.lines.push_back("no calls");
     return result;

@@ -10,10 +10,10 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/ParseValues.h"
+#include "device/Processor.h"
 #include "device/SwitchHistory.h"
 
 #include "sensorcontroller/platform/KTDeviceTime.h"
-#include "sensorcontroller/sim/SensorDllSim.h"
 
 namespace sensorctl {
 namespace {
@@ -101,11 +101,15 @@ Result runWatch(Session& session, const WatchOptions& options)
         throw UsageError("give --light or --light-ramp, not both");
     int light = hasLight ? parseLightLevel(options.light, "--light") : 0;
     LightRamp ramp = hasRamp ? parseRamp(options.lightRamp) : LightRamp();
+    if ((hasLight || hasRamp) && !Processor::current().simulated())
+        throw UsageError(std::string(hasLight ? "--light" : "--light-ramp") + " needs the simulated light: " +
+                         Processor::current().absentBecause());
 
     Channel& channel = session.channel();
     Output& out = session.out();
     CallLog& log = session.device().calls();
-    int processor = channel.processorChannel();
+    int processorChannel = channel.processorChannel();
+    const Processor& lights = Processor::current();
     const int clockRestore = ::simulatedClock();
 
     auto simulatedSeconds = [&](double realSeconds) { return startMinutes * 60.0 + realSeconds * options.speed; };
@@ -128,10 +132,10 @@ Result runWatch(Session& session, const WatchOptions& options)
 
     setClock(0);
     if (hasLight)
-        sensordll_sim::setLightLevel(processor, light);
+        lights.setLightLevel(processorChannel, light);
     int appliedLight = hasRamp ? ramp.from : light, shownLight = appliedLight;
     if (hasRamp)
-        sensordll_sim::setLightLevel(processor, ramp.from);
+        lights.setLightLevel(processorChannel, ramp.from);
 
     int scheme = channel.currentScheme();
     int mode = 1;
@@ -162,7 +166,7 @@ Result runWatch(Session& session, const WatchOptions& options)
         if (hasRamp) {
             int level = ramp.levelAt(elapsed);
             if (level != appliedLight) {
-                sensordll_sim::setLightLevel(processor, level);
+                lights.setLightLevel(processorChannel, level);
                 appliedLight = level;
                 if (abs(level - shownLight) >= 20 || level == ramp.last()) {
                     emit({{"event", "light"}, {"level", level}}, out.dim(stamp(elapsed) + " light " + std::to_string(level)));

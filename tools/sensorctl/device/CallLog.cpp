@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "cli/Names.h"
-#include "sensorcontroller/sim/SensorDllSim.h"
+#include "device/Processor.h"
 
 namespace sensorctl {
 namespace {
@@ -76,7 +76,7 @@ void CallLog::collect()
 
 void CallLog::collectLocked()
 {
-    for (const sensordll_sim::CallRecord& record : sensordll_sim::takeCallLog()) {
+    for (const sensordll_sim::CallRecord& record : Processor::current().takeCallLog()) {
         CallEvent event;
         event.channel = record.channel;
         event.command = record.cmd;

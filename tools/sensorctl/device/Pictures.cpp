@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include "device/Processor.h"
 #include "sensorcontroller/platform/KTDeviceTime.h"
 
 namespace sensorctl {
@@ -105,7 +106,12 @@ bool Pictures::snapshot(int number, int width, Snapshot& out, std::string& error
     sensorpicture::renderSize(format, width, w, h);
 
     sensordll_sim::ProcessorState state;
-    if (!sensordll_sim::copyState(e->number - 1, state)) {
+    const Processor& processor = Processor::current();
+    if (!processor.simulated()) {
+        error = "no picture: " + processor.absentBecause();
+        return false;
+    }
+    if (!processor.copyState(e->number - 1, state)) {
         error = "the processor's channel " + std::to_string(e->number) + " does not answer";
         return false;
     }

@@ -9,9 +9,9 @@
 #include "cli/ParseValues.h"
 #include "device/Languages.h"
 #include "device/Pictures.h"
+#include "device/Processor.h"
 #include "device/SetSettings.h"
 #include "sensorcontroller/platform/KTDeviceTime.h"
-#include "sensorcontroller/sim/SensorDllSim.h"
 #include "serve/ApiInput.h"
 
 namespace sensorctl {
@@ -41,7 +41,8 @@ json Api::device()
             {"description", device.profile().description},
             {"hardware_model", device.machine().getHardwareModel()},
             {"version", SENSORCTL_VERSION},
-            {"simulator", true},
+            {"processor", Processor::current().name()},
+            {"simulator", Processor::current().simulated()},
             {"channels", channels},
             {"languages", languages}};
 }
@@ -53,7 +54,7 @@ json Api::status(Channel& channel)
     out.update(dataOf(m_run, "scheme", session));
     out.update(dataOf(m_run, "mode", session));
     out.update(m_device.liveState(channel));
-    out["simulator"] = simulator();
+    out["simulator"] = Processor::current().simulated() ? simulator() : json(nullptr);
     return out;
 }
 
@@ -155,6 +156,7 @@ json Api::changed(Channel& channel, const char* event, json data, const std::str
 
 json Api::simulator()
 {
+    simulated();
     const int clock = simulatedMinuteOfDay();
     char text[16] = "";
     if (clock >= 0)
@@ -164,6 +166,7 @@ json Api::simulator()
 
 json Api::setSimulator(const json& body, const std::string& origin)
 {
+    simulated();
     onlyMembers(body, {"light", "clock"});
     if (body.empty())
         throw HttpError(400,
@@ -172,7 +175,7 @@ json Api::setSimulator(const json& body, const std::string& origin)
         if (body.contains("light")) {
             int light = parseLightLevel(std::to_string(integerOf(body["light"], "light")), "light");
             for (const ChannelInfo& info : m_device.session().device().channels())
-                sensordll_sim::setLightLevel(info.number - 1, light);
+                simulated().setLightLevel(info.number - 1, light);
             m_light = light;
         }
         if (body.contains("clock")) {
@@ -191,6 +194,7 @@ json Api::setSimulator(const json& body, const std::string& origin)
 
 json Api::fault(Channel& channel, const json& body)
 {
+    simulated();
     onlyMembers(body, {"setting", "result", "delay_ms", "times"});
     const json& named = required(body, "setting");
     SettingRef setting = settingOf(channel, named.is_string() ? named.get<std::string>() : valueWord(named, "setting"),
@@ -215,14 +219,14 @@ json Api::fault(Channel& channel, const json& body)
         int delay = integerOf(body["delay_ms"], "delay_ms");
         if (body.contains("result") || delay < 1 || delay > 60000)
             throw HttpError(400, "delay_ms is 1 to 60000, and a slow set is not also refused");
-        sensordll_sim::injectDelay(channel.processorChannel(), command, IA_CMD_OPT_SET, delay, times);
+        simulated().injectDelay(channel.processorChannel(), command, IA_CMD_OPT_SET, delay, times);
         out["delay_ms"] = delay;
         return out;
     }
     int result = body.contains("result") ? integerOf(body["result"], "result") : sensordll_sim::kErrNotAllowed;
     if (result == 0)
         throw HttpError(400, "result must not be 0 (a refusal's code; delay_ms makes a set slow instead)");
-    sensordll_sim::injectFailure(channel.processorChannel(), command, IA_CMD_OPT_SET, result, times);
+    simulated().injectFailure(channel.processorChannel(), command, IA_CMD_OPT_SET, result, times);
     out["result"] = result;
     return out;
 }
@@ -246,7 +250,11 @@ json Api::calls(const HttpRequest& req)
         entry["text"] = describeCall(event);
         calls.push_back(entry);
     }
-    return {{"next", std::min(end, since + calls.size())}, {"calls", calls}};
+    // The video notifications are the tool's own; only the simulator logs
+    // the processor's calls.
+    return {{"next", std::min(end, since + calls.size())},
+            {"processor_calls", Processor::current().simulated()},
+            {"calls", calls}};
 }
 
 }  // namespace sensorctl

@@ -118,6 +118,14 @@ json dataOf(const CommandRunner& run, const char* name, Session& session, std::v
     return answer.result.data;
 }
 
+const Processor& simulated()
+{
+    const Processor& processor = Processor::current();
+    if (!processor.simulated())
+        throw HttpError(404, "no simulated processor here: " + processor.absentBecause());
+    return processor;
+}
+
 // A setting of this channel by name, page label or key; 404 otherwise.
 SettingRef settingOf(Channel& channel, const std::string& name, bool settable)
 {

@@ -13,6 +13,7 @@
 
 #include "cli/Output.h"
 #include "device/CommandRunner.h"
+#include "device/Processor.h"
 #include "device/Session.h"
 #include "serve/HttpServer.h"
 
@@ -62,6 +63,10 @@ ToolAnswer runTool(const CommandRunner& run, Session& session, const char* name,
 [[noreturn]] void fail(const ToolAnswer& answer, json detail = json());
 // The command's data; its failure thrown as above.
 json dataOf(const CommandRunner& run, const char* name, Session& session, std::vector<std::string> words = {});
+
+// The loaded processor library when it is the simulator: its light, clock
+// and faults. Another library has none of them: 404.
+const Processor& simulated();
 
 // A setting of this channel by name, page label or key; 404 otherwise.
 SettingRef settingOf(Channel& channel, const std::string& name, bool settable);

@@ -185,7 +185,7 @@ void Api::registerRoutes(HttpServer& server)
                  onChannel([this](const HttpRequest& req, Channel& c) { return fault(c, bodyOf(req)); }));
     server.route("DELETE", "/api/sim/fault", onChannel([](const HttpRequest& req, Channel&) {
         onlyMembers(bodyOf(req), {});
-        sensordll_sim::clearFailures();
+        simulated().clearFailures();
         return json{{"cleared", true}};
     }));
     server.route("GET", "/api/calls", onChannel([this](const HttpRequest& req, Channel&) { return calls(req); }));

@@ -498,3 +498,56 @@ TEST(SensorctlShell, ReadsAndChangesEverySettingOfEveryProfileByName)
 }
 
 }  // namespace
+
+// The tool drives whatever processor library it is given: one that is not
+// the simulator takes and answers the settings, and what only the simulator
+// has (the light, its call log) is said to be absent.
+TEST(SensorctlProcessor, AnotherProcessorLibraryIsDrivenWithoutTheSimulatorsParts)
+{
+    ToolHome home;
+    const std::map<std::string, std::string> tiny = {{"SENSORCTL_PROCESSOR", SENSORCTL_TINY_PROCESSOR}};
+    struct ProcessorCase {
+        std::vector<std::string> args;
+        int status;
+        std::string text;  // in stdout, or in stderr when the run fails
+    } const cases[] = {
+        {{"get", "brightness"}, 0, "brightness  34   50"},
+        {{"set", "brightness=70"}, 0, "brightness  34   70"},
+        {{"get", "brightness"}, 0, "brightness  34   70"},
+        {{"version"}, 0, "processor        tiny processor 1.0"},
+        {{"lens", "zoom", "set", "2048"}, 0, "zoom_position = 2048"},
+        {{"watch", "--light", "5", "--duration", "1"}, 2, "is not the simulator"},
+        {{"watch", "--light-ramp", "100:5:1", "--duration", "1"}, 2, "--light-ramp needs the simulated light"},
+        {{"log"}, 0, "the processor's calls are logged by the simulator alone"},
+    };
+    for (const ProcessorCase& c : cases) {
+        SCOPED_TRACE(commandLine(c.args));
+        ToolResult run = home.run(c.args, "", tiny);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        const std::string& shown = c.status == 0 ? run.out : run.err;
+        EXPECT_NE(shown.find(c.text), std::string::npos) << run.out << run.err;
+        expectNoLibraryOutput(run);
+    }
+
+    // The simulator, loaded by default, still answers and logs every call.
+    ToolResult simulated = home.run({"set", "brightness=71"});
+    EXPECT_EQ(0, simulated.status) << simulated.err;
+    ToolResult log = home.run({"log", "--last"});
+    EXPECT_NE(log.out.find("set brightness (34) = 71"), std::string::npos) << log.out;
+    EXPECT_EQ(log.out.find("logged by the simulator alone"), std::string::npos) << log.out;
+
+    // A library that cannot be loaded, or is no processor library, is named.
+    const struct {
+        std::string library, text;
+    } unusable[] = {
+        {home.dir() + "/no-such-processor.so", "cannot load the processor library"},
+        {"libm.so.6", "the processor library libm.so.6 has no ia_ioctrl_v2"},
+    };
+    for (const auto& u : unusable) {
+        SCOPED_TRACE(u.library);
+        ToolResult run = home.run({"get", "brightness"}, "", {{"SENSORCTL_PROCESSOR", u.library}});
+        EXPECT_EQ(2, run.status);
+        EXPECT_NE(run.err.find(u.text), std::string::npos) << run.err;
+        EXPECT_EQ("", run.out);
+    }
+}

@@ -898,3 +898,55 @@ TEST(ServeOnvif, UsersFileIsCheckedAndTheServicesKeepTheirOwnRules)
 }
 
 }  // namespace
+
+// Served over another processor library than the simulator: settings go to
+// it as ever, the device says it is not simulated, and the simulator's
+// routes answer that they are absent.
+TEST(ServeProcessor, AnotherProcessorLibraryHasNoSimulatorRoutes)
+{
+    ToolHome home;
+    Served served(home, {"serve", "--listen", "127.0.0.1:0"}, "box",
+                  {{"SENSORCTL_PROCESSOR", SENSORCTL_TINY_PROCESSOR}});
+    ASSERT_GT(served.port(), 0) << served.out() << served.err();
+
+    Answer device = served.get("/api/device");
+    EXPECT_EQ(200, device.status);
+    EXPECT_EQ(false, device.body["simulator"]);
+    EXPECT_EQ(SENSORCTL_TINY_PROCESSOR, device.body["processor"]);
+    EXPECT_TRUE(served.get("/api/status").body["simulator"].is_null());
+    Answer set = served.put("/api/settings", {{"brightness", 65}});
+    EXPECT_EQ(200, set.status) << set.text;
+    EXPECT_EQ(65, set.body["values"]["34"]);
+    EXPECT_EQ(65, served.get("/api/settings/brightness").body["value"]);
+
+    const struct {
+        const char* method;
+        const char* path;
+        json body;
+    } absent[] = {
+        {"GET", "/api/sim", nullptr},
+        {"PUT", "/api/sim", {{"light", 5}}},
+        {"POST", "/api/sim/fault", {{"setting", "brightness"}}},
+        {"DELETE", "/api/sim/fault", json::object()},
+    };
+    for (const auto& a : absent) {
+        SCOPED_TRACE(std::string(a.method) + " " + a.path);
+        Answer answer = served.request(a.method, a.path, a.body.is_null() ? "" : a.body.dump());
+        EXPECT_EQ(404, answer.status) << answer.text;
+        EXPECT_NE(answer.body.value("error", "").find("is not the simulator"), std::string::npos) << answer.text;
+    }
+
+    // The video notifications are the tool's own; the processor's calls are
+    // the simulator's.
+    Answer calls = served.get("/api/calls");
+    EXPECT_EQ(200, calls.status);
+    EXPECT_EQ(false, calls.body["processor_calls"]);
+
+    // The simulator's own server offers them.
+    ToolHome simulatedHome;
+    Served simulated(simulatedHome);
+    ASSERT_GT(simulated.port(), 0) << simulated.out();
+    EXPECT_EQ(true, simulated.get("/api/device").body["simulator"]);
+    EXPECT_EQ(200, simulated.get("/api/sim").status);
+    EXPECT_EQ(true, simulated.get("/api/calls").body["processor_calls"]);
+}

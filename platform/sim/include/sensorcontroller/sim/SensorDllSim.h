@@ -158,6 +158,21 @@ struct ProcessorState {
 // False for a channel the simulator does not have.
 SENSOR_PLATFORM_API bool copyState(int channel, ProcessorState& out);
 
+// The controls a host tool steers the simulator with, as one table: a host
+// that loads its processor library by name (dlopen) finds it with dlsym as
+// sensordll_sim_controls, and a library without that symbol is not the
+// simulator. Each entry is the function of the same name above.
+struct Controls {
+    bool (*setLightLevel)(int channel, s32 level);
+    bool (*injectFailure)(int channel, int cmd, int option, int result, int times, int after);
+    bool (*injectDelay)(int channel, int cmd, int option, int milliseconds, int times);
+    void (*clearFailures)();
+    std::vector<CallRecord> (*takeCallLog)();
+    bool (*copyState)(int channel, ProcessorState& out);
+};
+
 }  // namespace sensordll_sim
+
+extern "C" SENSOR_PLATFORM_API const sensordll_sim::Controls* sensordll_sim_controls();
 
 #endif
