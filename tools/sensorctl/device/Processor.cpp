@@ -4,9 +4,13 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 
 #include "cli/Output.h"
+#include "device/Profiles.h"
+
+namespace fs = std::filesystem;
 
 namespace sensorctl {
 namespace {
@@ -14,6 +18,28 @@ namespace {
 const char kProcessorVariable[] = "SENSORCTL_PROCESSOR";
 
 std::mutex g_loading;
+
+// A library named without a folder is looked for beside the program's own
+// libraries first (../lib once installed, the simulator's folder in a build
+// tree), then where the dynamic loader looks. The loader's search alone
+// misses them under a sanitizer, whose dlopen searches from its own runtime.
+std::vector<std::string> placesOf(const std::string& name)
+{
+    if (name.find('/') != std::string::npos)
+        return {name};
+    std::vector<std::string> places;
+    std::string program = programPath();
+    if (!program.empty())
+        places.push_back(fs::path(program).parent_path().string() + "/" SENSORCTL_BIN_TO_LIB "/" + name);
+    places.push_back(SENSORCTL_BUILT_PROCESSOR_DIR "/" + name);
+    std::error_code ec;
+    std::vector<std::string> found;
+    for (const std::string& place : places)
+        if (fs::exists(place, ec))
+            found.push_back(place);
+    found.push_back(name);
+    return found;
+}
 // Set once, before the controllers' threads start; read by every call.
 std::atomic<Processor*> g_processor{nullptr};
 
@@ -32,7 +58,10 @@ void Processor::load(const std::string& name)
         return;
     // Its own symbols stay local: the controller's calls reach the tool's
     // ia_ioctrl_v2 below, which forwards them to this library's entry.
-    void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = nullptr;
+    for (const std::string& place : placesOf(name))
+        if ((handle = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL)) != nullptr)
+            break;
     if (!handle) {
         const char* why = dlerror();
         throw LibraryError(std::string("cannot load the processor library: ") + (why ? why : name.c_str()));
