@@ -10,6 +10,7 @@
 
 #include "device/CameraPaths.h"
 #include "device/ErrorLog.h"
+#include "device/Processor.h"
 #include "cli/Output.h"
 #include "sensorcontroller/platform/MachineInfo.h"
 #include "sensorcontroller/platform/SensorRoot.h"
@@ -52,19 +53,22 @@ u32 schemeCountOf(const ModuleConfigure& module)
 // The library decides the camera number itself (a double-sensor device
 // drives its sensor as channel 2 whatever the host asks), and the only place
 // that shows is the processor channel it talks on. One unlocked status read
-// on a controller that is not initialised asks that without changing anything.
+// on a controller that is not initialised asks that without changing
+// anything; the tool's own entry sees the channel, whatever the processor.
 int cameraNumberFor(int requested, CallLog& log)
 {
     size_t mark = log.mark();
+    int channel = -1;
     {
         ISensorController probe;
         probe.setChannelID(requested);
         int status = 0;
+        Processor::forgetLastChannel();
         probe.getCmdExecStatus(IA_CMD_DYNAMIC_PARAMS_CMDS_GET, status);
+        channel = Processor::lastChannel();
     }
-    std::vector<CallEvent> calls = log.since(mark);
-    log.dropSince(mark);
-    return calls.empty() ? requested : calls.back().channel + 1;
+    log.dropSince(mark);  // the tool's own question, not the user's
+    return channel < 0 ? requested : channel + 1;
 }
 
 }  // namespace

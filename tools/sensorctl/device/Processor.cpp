@@ -42,6 +42,8 @@ std::vector<std::string> placesOf(const std::string& name)
 }
 // Set once, before the controllers' threads start; read by every call.
 std::atomic<Processor*> g_processor{nullptr};
+// Per thread: the sensor threads of open channels call on their own.
+thread_local int t_lastChannel = -1;
 
 }  // namespace
 
@@ -88,6 +90,21 @@ Processor& Processor::current()
 Processor::Processor(const std::string& name, Entry entry, const sensordll_sim::Controls* controls)
     : m_name(name), m_entry(entry), m_controls(controls)
 {
+}
+
+int Processor::lastChannel()
+{
+    return t_lastChannel;
+}
+
+void Processor::forgetLastChannel()
+{
+    t_lastChannel = -1;
+}
+
+void Processor::noteChannel(int channel)
+{
+    t_lastChannel = channel;
 }
 
 std::string Processor::absentBecause() const
@@ -141,5 +158,6 @@ extern "C" int ia_ioctrl_v2(int channel, ia_cmd_e cmd, int option, void* value)
     } catch (const std::exception&) {
         return -1;
     }
+    sensorctl::Processor::noteChannel(channel);
     return processor->entry()(channel, cmd, option, value);
 }

@@ -45,6 +45,12 @@ public:
     // What the simulator is doing on a channel, which its picture is drawn from.
     bool copyState(int channel, sensordll_sim::ProcessorState& out) const;
 
+    // The processor channel of this thread's last call (-1: none since
+    // forgotten), whatever the library: what a probe controller talks on.
+    static int lastChannel();
+    static void forgetLastChannel();
+    static void noteChannel(int channel);
+
     using Entry = int (*)(int channel, ia_cmd_e cmd, int option, void* value);
     Entry entry() const { return m_entry; }
 

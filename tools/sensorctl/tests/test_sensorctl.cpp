@@ -519,6 +519,9 @@ TEST(SensorctlProcessor, AnotherProcessorLibraryIsDrivenWithoutTheSimulatorsPart
         {{"watch", "--light", "5", "--duration", "1"}, 2, "is not the simulator"},
         {{"watch", "--light-ramp", "100:5:1", "--duration", "1"}, 2, "--light-ramp needs the simulated light"},
         {{"log"}, 0, "the processor's calls are logged by the simulator alone"},
+        // The library moves a double-sensor device to channel 2; the tool
+        // sees that in its own entry, whichever processor answers.
+        {{"--profile", "thermal", "scheme"}, 0, "thermal channel 2, scheme 0"},
     };
     for (const ProcessorCase& c : cases) {
         SCOPED_TRACE(commandLine(c.args));
