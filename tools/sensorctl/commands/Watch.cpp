@@ -130,12 +130,12 @@ Result runWatch(Session& session, const WatchOptions& options)
         out.flush();
     };
 
-    setClock(0);
-    if (hasLight)
-        lights.setLightLevel(processorChannel, light);
     int appliedLight = hasRamp ? ramp.from : light, shownLight = appliedLight;
-    if (hasRamp)
-        lights.setLightLevel(processorChannel, ramp.from);
+    // The ramp's later steps go to the same channel: the first answers for them.
+    if ((hasLight || hasRamp) && !lights.setLightLevel(processorChannel, appliedLight))
+        throw LibraryError("setLightLevel refused processor channel " + std::to_string(processorChannel) +
+                           ": the simulator has no light there");
+    setClock(0);
 
     int scheme = channel.currentScheme();
     int mode = 1;
