@@ -7,8 +7,6 @@
 #include <chrono>
 #include <filesystem>
 
-#include <CLI/CLI.hpp>
-
 #include "commands/Shell.h"
 #include "commands/Snapshot.h"
 

@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <iostream>
 
-#include <CLI/CLI.hpp>
-
 #include "cli/LibraryOutput.h"
 
 namespace sensorctl {
