@@ -522,6 +522,8 @@ TEST(SensorctlProcessor, AnotherProcessorLibraryIsDrivenWithoutTheSimulatorsPart
         // The library moves a double-sensor device to channel 2; the tool
         // sees that in its own entry, whichever processor answers.
         {{"--profile", "thermal", "scheme"}, 0, "thermal channel 2, scheme 0"},
+        // The picture is drawn from the simulator's state alone.
+        {{"snapshot", "--out", home.dir() + "/tiny.jpg"}, 1, "no picture: the processor library"},
     };
     for (const ProcessorCase& c : cases) {
         SCOPED_TRACE(commandLine(c.args));
