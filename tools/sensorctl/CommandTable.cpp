@@ -59,7 +59,7 @@ const std::vector<Command> kCommands = {
     {"shell", "", "an interactive prompt keeping the controller alive", Needs::Channel, false, true,
      [](CLI::App& sub) { return setupShell(sub, shellHooks()); }},
     {"serve", "", "the settings page and its JSON API over HTTP, every channel kept alive (Ctrl-C stops)",
-     Needs::Channel, false, true, [](CLI::App& sub) { return setupServe(sub, runNamed); }},
+     Needs::StateFolder, false, true, [](CLI::App& sub) { return setupServe(sub, runNamed); }},
     {"snapshot", "", "the simulated processor's picture now, as a JPEG file (--out, --width)", Needs::Channel, false,
      false, setupSnapshot},
     {"demo", "", "a short scripted tour on a fresh temporary state", Needs::Nothing, false, true,

@@ -49,6 +49,7 @@ Result runProfiles(Session& session, const CommandOptions& options)
 Result runWipe(Session& session, const CommandOptions& options)
 {
     expectWords(options, 0, 0, "wipe");
+    session.refuseIfHeld();
     StateFolder folder = session.stateFolder();
     Result result;
     result.data = {{"state_folder", folder.path()}};

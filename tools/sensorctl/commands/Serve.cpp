@@ -15,6 +15,7 @@
 
 #include "serve/Api.h"
 #include "device/EventHub.h"
+#include "device/FolderOwner.h"
 #include "serve/HttpServer.h"
 #include "device/LiveDevice.h"
 #include "serve/OnvifMount.h"
@@ -107,6 +108,9 @@ Result runServe(Session& session, const ServeOptions& options, const CommandRunn
     sensoronvif::OnvifUsers onvifUsers;
     if (!options.onvifUsers.empty())
         onvifUsers = OnvifMount::loadUsers(options.onvifUsers);
+    // The folder is this server's until it ends: another server, a command
+    // or a shell started on it finds it here instead of under its files.
+    FolderOwner& owner = session.ownFolder();
     // Changes stay in memory until Save (flush), as on the camera; the page
     // asks before a reset, and the API wants it confirmed in the request.
     session.setOneShot(false);
@@ -141,12 +145,16 @@ Result runServe(Session& session, const ServeOptions& options, const CommandRunn
         onvifSnapshots.reset(new OnvifSnapshots(session.device(), pictures, onvifUsers));
         onvifSnapshots->registerRoutes(server);
     }
+    std::string url = urlOf(address, server.port());
+    FolderHolder self;
+    self.pid = getpid();
+    self.url = url;
+    owner.announce(self);
     if (!server.start(error))
         throw LibraryError(error);
     live.startWatching();
 
     Output& out = session.out();
-    std::string url = urlOf(address, server.port());
     std::string onvifUrl = onvif ? url + std::string(sensoronvif::OnvifDevice::kDeviceServicePath).substr(1) : "";
     std::string channels;
     for (const ChannelInfo& info : session.device().channels())

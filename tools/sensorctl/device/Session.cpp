@@ -97,9 +97,37 @@ StateFolder Session::stateFolder()
     return StateFolder(StateFolder::defaultPath(profile().name));
 }
 
+FolderOwner& Session::ownFolder()
+{
+    if (m_owner)
+        return *m_owner;
+    StateFolder folder = stateFolder();
+    // First use: the folder the lock lives in is made with the device.
+    if (!folder.exists())
+        device();
+    FolderHolder holder;
+    m_owner = FolderOwner::take(folder, holder);
+    if (!m_owner)
+        throw UsageError(folder.path() + " is already served by " + holder.describe() +
+                         "; stop it first, or give another --root");
+    return *m_owner;
+}
+
+void Session::refuseIfHeld()
+{
+    if (m_owner)
+        return;
+    StateFolder folder = stateFolder();
+    FolderHolder holder = FolderOwner::holderOf(folder);
+    if (holder.held)
+        throw UsageError(folder.path() + " is served by " + holder.describe() +
+                         "; its files are that server's while it runs");
+}
+
 Device& Session::device()
 {
     if (!m_device) {
+        refuseIfHeld();
         const Profile& chosen = profile();
         StateFolder folder = stateFolder();
         // The device's first controllers already print: route them before.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "device/Device.h"
+#include "device/FolderOwner.h"
 #include "device/Pictures.h"
 #include "cli/Output.h"
 #include "device/Profiles.h"
@@ -46,8 +47,16 @@ public:
     // The profile asked for, or the state folder's own, or box.
     const Profile& profile();
     StateFolder stateFolder();
-    // The device, made and opened on first use.
+    // The device, made and opened on first use. Refused (UsageError naming
+    // the holder) on a folder a server of another session holds.
     Device& device();
+    // Makes this session the folder's owner for its lifetime (a server),
+    // before the device is opened; UsageError naming the holder when
+    // another process owns it.
+    FolderOwner& ownFolder();
+    // UsageError naming the server that holds the folder, when one does
+    // and it is not this session.
+    void refuseIfHeld();
     bool deviceOpen() const { return m_device != nullptr; }
     // The device's pictures (the simulated processor's), made on first use.
     Pictures& pictures();
@@ -90,6 +99,7 @@ private:
     Output& m_out;
     bool m_oneShot;
     std::unique_ptr<ProfileCatalogue> m_catalogue;
+    std::unique_ptr<FolderOwner> m_owner;  // outlives the device: goes after it
     std::unique_ptr<Device> m_device;
     std::unique_ptr<Pictures> m_pictures;  // reads the device's channels: goes first
     size_t m_sessionMark = 0;
