@@ -143,6 +143,9 @@ ToolProcess ToolHome::spawn(const std::vector<std::string>& args, const std::str
     ToolProcess process;
     process.outPath = base + ".out";
     process.errPath = base + ".err";
+    // A process spawned again under the same name is not read from its last run's files.
+    writeFile(process.outPath, "");
+    writeFile(process.errPath, "");
     process.pid = fork();
     if (process.pid == 0)
         exec(args, base, env);

@@ -811,6 +811,46 @@ TEST(ServeLifetime, StopsCleanlyOnASignal)
     }
 }
 
+// The running server owns its state folder: a second server refuses,
+// naming the first; a command on the folder writes nothing under it; a
+// server killed outright leaves the folder to whoever comes next.
+TEST(ServeOwner, TheServerOwnsItsFolderUntilItEnds)
+{
+    ToolHome home;
+    {
+        Served served(home);
+        ASSERT_GT(served.port(), 0) << served.err();
+        std::string holder = "process id " + std::to_string(served.pid()) + " at http://127.0.0.1:" +
+                             std::to_string(served.port()) + "/";
+        auto second = home.run({"serve", "--listen", "127.0.0.1:0"});
+        EXPECT_EQ(2, second.status);
+        EXPECT_NE(std::string::npos, second.err.find(holder)) << second.err;
+
+        ASSERT_EQ(200, served.put("/api/settings", {{"brightness", 42}}).status);
+        auto before = home.savedFiles();
+        for (std::vector<std::string> command : {std::vector<std::string>{"set", "brightness=11"},
+                                                 {"reset", "--yes"}, {"wipe", "--yes"}}) {
+            SCOPED_TRACE(command[0]);
+            auto run = home.run(command);
+            EXPECT_EQ(2, run.status);
+            EXPECT_NE(std::string::npos, run.err.find(holder)) << run.err;
+        }
+        EXPECT_EQ(before, home.savedFiles());
+        auto shell = home.run({"shell"}, "set brightness=11\nflush\n");
+        EXPECT_EQ(before, home.savedFiles()) << shell.out << shell.err;
+        Answer now = served.get("/api/settings/brightness");
+        EXPECT_EQ(json(42), (now.body.is_object() ? now.body.value("value", json()) : json())) << now.status << now.text;
+        EXPECT_EQ(128 + SIGKILL, served.stop(SIGKILL));
+    }
+    // The lock went with the process: a command and a new server both work.
+    auto set = home.run({"set", "brightness=11"});
+    EXPECT_EQ(0, set.status) << set.err;
+    Served next(home);
+    ASSERT_GT(next.port(), 0) << next.err();
+    Answer kept = next.get("/api/settings/brightness");
+    EXPECT_EQ(json(11), (kept.body.is_object() ? kept.body.value("value", json()) : json())) << kept.status << kept.text;
+}
+
 // --onvif-users: the users file is checked before anything starts; the ONVIF
 // services answer beside the API with their own rules (WS-Security instead of
 // the token, SOAP bodies up to the library's limit, faults as SOAP).
