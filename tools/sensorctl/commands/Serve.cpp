@@ -149,7 +149,9 @@ Result runServe(Session& session, const ServeOptions& options, const CommandRunn
     FolderHolder self;
     self.pid = getpid();
     self.url = url;
-    owner.announce(self);
+    std::string unannounced = owner.announce(self);
+    if (!unannounced.empty())
+        session.out().error(unannounced);
     if (!server.start(error))
         throw LibraryError(error);
     live.startWatching();

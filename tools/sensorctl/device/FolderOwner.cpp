@@ -60,11 +60,10 @@ std::unique_ptr<FolderOwner> FolderOwner::take(const StateFolder& folder, Folder
             throw LibraryError("cannot lock " + path + " (" + strerror(error) + ")");
         return nullptr;
     }
-    // What a holder that died left is no one's now.
-    if (ftruncate(fd, 0) != 0) {
-        close(fd);
-        throw LibraryError("cannot write " + path + " (" + strerror(errno) + ")");
-    }
+    // What a holder that died left is no one's now (announce() says who
+    // holds it; the lock, not the record, is what keeps others out).
+    int cleared = ftruncate(fd, 0);
+    static_cast<void>(cleared);
     return std::unique_ptr<FolderOwner>(new FolderOwner(folder, fd));
 }
 
@@ -85,13 +84,15 @@ FolderOwner::~FolderOwner()
     close(m_fd);
 }
 
-void FolderOwner::announce(const FolderHolder& self)
+std::string FolderOwner::announce(const FolderHolder& self)
 {
     json record = {{"pid", self.pid}, {"url", self.url}, {"socket", self.socket}};
     std::string text = record.dump() + "\n";
-    if (text.size() > kMaxRecord || ftruncate(m_fd, 0) != 0 ||
-        pwrite(m_fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
-        throw LibraryError("cannot write " + m_folder.toolFile(kLockFile) + " (" + strerror(errno) + ")");
+    if (text.size() <= kMaxRecord && ftruncate(m_fd, 0) == 0 &&
+        pwrite(m_fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()))
+        return "";
+    return "cannot write " + m_folder.toolFile(kLockFile) + " (" + strerror(errno) +
+           "): others are kept out, but not told who holds the folder";
 }
 
 }  // namespace sensorctl

@@ -38,8 +38,9 @@ public:
     FolderOwner(const FolderOwner&) = delete;
     FolderOwner& operator=(const FolderOwner&) = delete;
 
-    // Tells those who look who holds the folder (this process).
-    void announce(const FolderHolder& self);
+    // Tells those who look who holds the folder (this process); the
+    // warning when it cannot be written (the folder stays held).
+    std::string announce(const FolderHolder& self);
     const StateFolder& folder() const { return m_folder; }
 
 private:

@@ -318,6 +318,8 @@ TEST(ServeApi, TokenGuardsTheApi)
     }
 
     const std::string token = "a-token-of-twenty-four-x";
+    // A serve refused for its arguments made no state folder: its parent is made here.
+    std::filesystem::create_directories(home.state(".."));
     sensorctl_test::writeFile(home.state("..") + "/token", token + "\n");
     ASSERT_EQ(0, chmod((home.state("..") + "/token").c_str(), 0600));
     Served served(home, {"serve", "--listen", "127.0.0.1:0", "--token-file", home.state("..") + "/token"});
