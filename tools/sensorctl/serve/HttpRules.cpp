@@ -31,7 +31,8 @@ bool sameName(const std::string& a, const char* b)
     return strcasecmp(a.c_str(), b) == 0;
 }
 
-std::string trimmed(const std::string& text)
+// A field value without the blanks HTTP allows around it (spaces and tabs).
+std::string withoutOws(const std::string& text)
 {
     size_t first = text.find_first_not_of(" \t");
     size_t last = text.find_last_not_of(" \t");
@@ -82,7 +83,7 @@ Refusal checkHead(const HttpRequest& req, size_t targetBytes)
     std::string length;
     for (const auto& field : req.headers) {
         if (sameName(field.first, "Content-Length")) {
-            std::string value = trimmed(field.second);
+            std::string value = withoutOws(field.second);
             if (!allDigits(value, 15) || (lengths > 0 && value != length)) {
                 refusal.status = 400;
                 refusal.message = "Content-Length must be one number of bytes";
@@ -92,7 +93,7 @@ Refusal checkHead(const HttpRequest& req, size_t targetBytes)
             ++lengths;
         } else if (sameName(field.first, "Transfer-Encoding")) {
             ++codings;
-            if (strcasecmp(trimmed(field.second).c_str(), "chunked") != 0) {
+            if (strcasecmp(withoutOws(field.second).c_str(), "chunked") != 0) {
                 refusal.status = 501;
                 refusal.message = "the only transfer coding taken is chunked";
                 return refusal;
@@ -108,7 +109,7 @@ Refusal checkHead(const HttpRequest& req, size_t targetBytes)
 
 long long announcedLength(const HttpRequest& req)
 {
-    std::string value = trimmed(req.header("Content-Length"));
+    std::string value = withoutOws(req.header("Content-Length"));
     return allDigits(value, 15) ? atoll(value.c_str()) : -1;
 }
 
@@ -116,17 +117,17 @@ bool singleRange(const std::string& header, size_t size, size_t& first, size_t& 
 {
     status = 200;
     const std::string unit = "bytes=";
-    std::string spec = trimmed(header);
+    std::string spec = withoutOws(header);
     if (spec.compare(0, unit.size(), unit) != 0)
         return false;
-    spec = trimmed(spec.substr(unit.size()));
+    spec = withoutOws(spec.substr(unit.size()));
     // A set of ranges could ask for the same bytes many times over: it gets the file once, whole.
     if (spec.find(',') != std::string::npos)
         return false;
     size_t dash = spec.find('-');
     if (dash == std::string::npos)
         return false;
-    std::string from = trimmed(spec.substr(0, dash)), to = trimmed(spec.substr(dash + 1));
+    std::string from = withoutOws(spec.substr(0, dash)), to = withoutOws(spec.substr(dash + 1));
     if ((!from.empty() && !allDigits(from, 15)) || (!to.empty() && !allDigits(to, 15)) || (from.empty() && to.empty()))
         return false;
     unsigned long long last = size == 0 ? 0 : size - 1;

@@ -100,6 +100,11 @@ std::string statusText(int status)
     }
 }
 
+}  // namespace
+
+// Not in the unnamed namespace: the server's implementation holds one.
+namespace serve_detail {
+
 // Threads that run the routes. A client address has at most kPerClient of
 // them at once (its other requests wait their turn, holding no thread), so
 // that one client whose requests wait for the device never takes every
@@ -185,7 +190,7 @@ private:
     bool m_stopping = false;
 };
 
-}  // namespace
+}  // namespace serve_detail
 
 std::string HttpRequest::header(const std::string& name) const
 {
@@ -329,7 +334,7 @@ private:
 
     MHD_Daemon* m_daemon = nullptr;
     std::atomic<bool> m_stopping{false};
-    Workers m_workers;
+    serve_detail::Workers m_workers;
 
     std::mutex m_linkMutex;
     std::set<Link*> m_links;
