@@ -94,17 +94,62 @@ void LiveDevice::stop()
         m_watcher.join();
 }
 
+LiveDevice::Hold::Hold(LiveDevice& device) : m_device(device)
+{
+    std::unique_lock<std::mutex> lock(device.m_gate);
+    const bool free = device.m_free.wait_for(lock, kWait, [&] { return !device.m_busy || device.m_refusing; });
+    if (device.m_refusing)
+        throw HttpError(503, "the server is stopping");
+    if (!free)
+        throw HttpError(409, "the device is busy with another request; try again");
+    device.m_busy = true;
+}
+
+LiveDevice::Hold::~Hold() { m_device.giveBack(); }
+
+bool LiveDevice::tryTake()
+{
+    std::lock_guard<std::mutex> lock(m_gate);
+    if (m_busy)
+        return false;
+    m_busy = true;
+    return true;
+}
+
+void LiveDevice::giveBack()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_gate);
+        m_busy = false;
+    }
+    m_free.notify_one();
+}
+
+void LiveDevice::refuseRequests()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_gate);
+        m_refusing = true;
+    }
+    m_free.notify_all();
+}
+
 void LiveDevice::watch()
 {
     for (int tick = 0; !m_stopping; ++tick) {
         std::this_thread::sleep_for(kWatchInterval);
         // A request that holds the device is itself a change the page hears
         // of; the watch looks again next time.
-        std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
-        if (!lock.owns_lock())
+        if (!tryTake())
             continue;
-        for (const ChannelInfo& info : m_session.device().channels())
-            watchChannel(m_session.device().channel(info.number), tick % kDayNightEvery == 0);
+        try {
+            for (const ChannelInfo& info : m_session.device().channels())
+                watchChannel(m_session.device().channel(info.number), tick % kDayNightEvery == 0);
+        } catch (...) {
+            giveBack();
+            throw;
+        }
+        giveBack();
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -34,22 +35,12 @@ public:
     template <typename Work>
     auto exclusive(Work&& work) -> decltype(work())
     {
-        std::unique_lock<std::mutex> lock(m_mutex, std::defer_lock);
-        // Tries in short steps, so that a stop is not held up by requests
-        // waiting (and no timed lock, which ThreadSanitizer cannot follow).
-        const auto end = std::chrono::steady_clock::now() + kWait;
-        while (!lock.try_lock()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (m_refusing)
-                throw HttpError(503, "the server is stopping");
-            if (std::chrono::steady_clock::now() >= end)
-                throw HttpError(409, "the device is busy with another request; try again");
-        }
+        Hold hold(*this);
         return work();
     }
     // The server is stopping: requests waiting for the device are told so
     // at once.
-    void refuseRequests() { m_refusing = true; }
+    void refuseRequests();
 
     Session& session() { return m_session; }
     EventHub& events() { return m_events; }
@@ -82,6 +73,20 @@ public:
     void stop();
 
 private:
+    // The device taken for one request: waiters sleep on a condition until
+    // it is given back (no polling, which queued requests behind a sleep;
+    // no timed mutex, which ThreadSanitizer cannot follow).
+    struct Hold {
+        explicit Hold(LiveDevice& device);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+        LiveDevice& m_device;
+    };
+    // Takes the device when it is free at once (the watch's way).
+    bool tryTake();
+    void giveBack();
+
     struct Live {
         int scheme = -1;
         int dayNight = -1;  // -1: not read yet or no answer
@@ -95,12 +100,14 @@ private:
 
     Session& m_session;
     EventHub& m_events;
-    std::mutex m_mutex;
+    std::mutex m_gate;  // guards m_busy and m_refusing
+    std::condition_variable m_free;
+    bool m_busy = false;
+    bool m_refusing = false;
     std::map<int, Live> m_live;  // by channel number
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
     std::atomic<bool> m_stopping{false};
     std::atomic<int> m_resetting{0};
-    std::atomic<bool> m_refusing{false};
     std::thread m_watcher;
 };
 
