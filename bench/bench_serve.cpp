@@ -28,8 +28,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -234,33 +237,80 @@ Figures measure(int port, const Face& face, int connections, int each)
 }
 
 // The bare server: a fixed answer of the face's size, after the digest
-// check for ONVIF.
+// check for ONVIF, reached the way serve reaches a route: the same daemon
+// options, the request suspended, run on one of as many workers and the
+// connection resumed. What serve adds beyond it is its own routing, rules,
+// device lock and answer.
 struct Bare {
     std::string body;
     bool digest = false;
     MHD_Daemon* daemon = nullptr;
     int port = 0;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> queue;
+    bool stopping = false;
+    std::vector<std::thread> workers;
 };
+
+struct BareExchange {
+    std::string received;
+    bool dispatched = false;
+    std::atomic<bool> ready{false};
+};
+
+void bareWork(Bare& bare)
+{
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock<std::mutex> lock(bare.mutex);
+            bare.wake.wait(lock, [&] { return bare.stopping || !bare.queue.empty(); });
+            if (bare.queue.empty())
+                return;
+            job = std::move(bare.queue.front());
+            bare.queue.pop_front();
+        }
+        job();
+    }
+}
 
 MHD_Result bareAnswer(void* cls, MHD_Connection* connection, const char*, const char*, const char*,
                       const char* upload, size_t* uploadSize, void** context)
 {
     Bare& bare = *static_cast<Bare*>(cls);
     if (!*context) {
-        *context = new std::string;
+        *context = new BareExchange;
         return MHD_YES;
     }
-    std::string& received = *static_cast<std::string*>(*context);
+    BareExchange& exchange = *static_cast<BareExchange*>(*context);
     if (*uploadSize) {
-        received.append(upload, *uploadSize);
+        exchange.received.append(upload, *uploadSize);
         *uploadSize = 0;
         return MHD_YES;
     }
-    if (bare.digest) {
-        size_t at = received.find("<Nonce>");
-        volatile size_t keep = sha1(received.substr(at == std::string::npos ? 0 : at, 60) + kPassword).size();
-        (void)keep;
+    if (!exchange.dispatched) {
+        exchange.dispatched = true;
+        MHD_suspend_connection(connection);
+        BareExchange* at = &exchange;
+        {
+            std::lock_guard<std::mutex> lock(bare.mutex);
+            bare.queue.push_back([&bare, at, connection] {
+                if (bare.digest) {
+                    size_t found = at->received.find("<Nonce>");
+                    volatile size_t keep =
+                        sha1(at->received.substr(found == std::string::npos ? 0 : found, 60) + kPassword).size();
+                    (void)keep;
+                }
+                at->ready.store(true, std::memory_order_release);
+                MHD_resume_connection(connection);
+            });
+        }
+        bare.wake.notify_one();
+        return MHD_YES;
     }
+    if (!exchange.ready.load(std::memory_order_acquire))
+        return MHD_YES;
     MHD_Response* response =
         MHD_create_response_from_buffer(bare.body.size(), const_cast<char*>(bare.body.data()), MHD_RESPMEM_MUST_COPY);
     MHD_add_response_header(response, "Content-Type", "application/json");
@@ -271,16 +321,33 @@ MHD_Result bareAnswer(void* cls, MHD_Connection* connection, const char*, const 
 
 void bareDone(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode)
 {
-    delete static_cast<std::string*>(*context);
+    delete static_cast<BareExchange*>(*context);
     *context = nullptr;
 }
 
 void startBare(Bare& bare)
 {
-    bare.daemon = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL, 0, nullptr, nullptr, &bareAnswer,
-                                   &bare, MHD_OPTION_THREAD_POOL_SIZE, 2u, MHD_OPTION_CONNECTION_LIMIT, 256u,
-                                   MHD_OPTION_NOTIFY_COMPLETED, &bareDone, nullptr, MHD_OPTION_END);
+    // serve's own daemon options (tools/sensorctl/serve/HttpServer.cpp).
+    bare.daemon = MHD_start_daemon(
+        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &bareAnswer,
+        &bare, MHD_OPTION_THREAD_POOL_SIZE, 2u, MHD_OPTION_CONNECTION_LIMIT, 256u, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+        32u, MHD_OPTION_CONNECTION_TIMEOUT, 10u, MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(48 * 1024),
+        MHD_OPTION_NOTIFY_COMPLETED, &bareDone, nullptr, MHD_OPTION_END);
     bare.port = MHD_get_daemon_info(bare.daemon, MHD_DAEMON_INFO_BIND_PORT)->port;
+    for (int i = 0; i < 8; ++i)
+        bare.workers.emplace_back([&bare] { bareWork(bare); });
+}
+
+void stopBare(Bare& bare)
+{
+    MHD_stop_daemon(bare.daemon);
+    {
+        std::lock_guard<std::mutex> lock(bare.mutex);
+        bare.stopping = true;
+    }
+    bare.wake.notify_all();
+    for (std::thread& worker : bare.workers)
+        worker.join();
 }
 
 long residentKiB(int pid)
@@ -363,7 +430,7 @@ int main(int argc, char** argv)
                    real.perSecond, floor.perSecond, real.perSecond / floor.perSecond, real.failed);
             fflush(stdout);
         }
-        MHD_stop_daemon(bare.daemon);
+        stopBare(bare);
     }
 
     // 64 pages; how long a change takes to reach every one of them (from

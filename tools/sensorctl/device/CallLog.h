@@ -8,6 +8,7 @@
 
 #include <stddef.h>
 
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -50,7 +51,7 @@ private:
     void trimLocked();
 
     std::mutex m_mutex;
-    std::vector<CallEvent> m_events;
+    std::deque<CallEvent> m_events;  // a deque: trimming the oldest costs what it drops, not the whole log
     size_t m_dropped = 0;  // events trimmed from the front, so marks stay valid
 };
 
