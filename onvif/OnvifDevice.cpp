@@ -31,29 +31,30 @@ struct OperationRow {
     const char* name;       // its local name
     bool preAuthentication; // answered without a token (the standard's PRE_AUTH class)
     bool controllers;       // reaches a channel's controller (OnvifDevice::touchesControllers)
+    bool changes;           // may change a controller's state (OnvifControllerGate::run)
     Operation run;
 };
 
 // clang-format off
 const OperationRow s_operations[] = {
-    {OnvifDevice::kDeviceServicePath,  ns::kDevice,  "GetSystemDateAndTime",   true,  false, getSystemDateAndTime},
-    {OnvifDevice::kDeviceServicePath,  ns::kDevice,  "GetCapabilities",        true,  false, getCapabilities},
-    {OnvifDevice::kDeviceServicePath,  ns::kDevice,  "GetServices",            true,  false, getServices},
-    {OnvifDevice::kDeviceServicePath,  ns::kDevice,  "GetDeviceInformation",   false, false, getDeviceInformation},
-    {OnvifDevice::kMediaServicePath,   ns::kMedia,   "GetProfiles",            false, false, getProfiles},
-    {OnvifDevice::kMediaServicePath,   ns::kMedia,   "GetVideoSources",        false, false, getVideoSources},
-    {OnvifDevice::kMediaServicePath,   ns::kMedia,   "GetSnapshotUri",         false, false, getSnapshotUri},
-    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetServiceCapabilities", true,  false, getImagingServiceCapabilities},
-    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetImagingSettings",     false, true,  getImagingSettings},
-    {OnvifDevice::kImagingServicePath, ns::kImaging, "SetImagingSettings",     false, true,  setImagingSettings},
-    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetOptions",             false, true,  getImagingOptions},
-    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetMoveOptions",         false, true,  getMoveOptions},
-    {OnvifDevice::kImagingServicePath, ns::kImaging, "Move",                   false, true,  moveFocus},
-    {OnvifDevice::kImagingServicePath, ns::kImaging, "Stop",                   false, true,  stopFocus},
-    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetStatus",              false, true,  getImagingStatus},
-    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetPresets",             false, true,  getPresets},
-    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetCurrentPreset",       false, true,  getCurrentPreset},
-    {OnvifDevice::kImagingServicePath, ns::kImaging, "SetCurrentPreset",       false, true,  setCurrentPreset},
+    {OnvifDevice::kDeviceServicePath,  ns::kDevice,  "GetSystemDateAndTime",   true,  false, false, getSystemDateAndTime},
+    {OnvifDevice::kDeviceServicePath,  ns::kDevice,  "GetCapabilities",        true,  false, false, getCapabilities},
+    {OnvifDevice::kDeviceServicePath,  ns::kDevice,  "GetServices",            true,  false, false, getServices},
+    {OnvifDevice::kDeviceServicePath,  ns::kDevice,  "GetDeviceInformation",   false, false, false, getDeviceInformation},
+    {OnvifDevice::kMediaServicePath,   ns::kMedia,   "GetProfiles",            false, false, false, getProfiles},
+    {OnvifDevice::kMediaServicePath,   ns::kMedia,   "GetVideoSources",        false, false, false, getVideoSources},
+    {OnvifDevice::kMediaServicePath,   ns::kMedia,   "GetSnapshotUri",         false, false, false, getSnapshotUri},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetServiceCapabilities", true,  false, false, getImagingServiceCapabilities},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetImagingSettings",     false, true,  false, getImagingSettings},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "SetImagingSettings",     false, true,  true,  setImagingSettings},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetOptions",             false, true,  false, getImagingOptions},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetMoveOptions",         false, true,  false, getMoveOptions},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "Move",                   false, true,  true,  moveFocus},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "Stop",                   false, true,  true,  stopFocus},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetStatus",              false, true,  false, getImagingStatus},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetPresets",             false, true,  false, getPresets},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "GetCurrentPreset",       false, true,  false, getCurrentPreset},
+    {OnvifDevice::kImagingServicePath, ns::kImaging, "SetCurrentPreset",       false, true,  true,  setCurrentPreset},
 };
 // clang-format on
 
@@ -143,7 +144,7 @@ struct OnvifDevice::Impl {
 
     // False with the fault to answer in p_refusal.
     bool parse(const OnvifRequest& p_request, ParsedRequest& p_parsed, OnvifResponse& p_refusal) const;
-    OnvifResponse handle(const OnvifRequest& p_request);
+    OnvifResponse handle(const OnvifRequest& p_request, OnvifControllerGate* p_gate);
 
     OnvifSetup setup;
     std::vector<std::unique_ptr<ImagingChannel> > channels;
@@ -219,7 +220,7 @@ bool OnvifDevice::Impl::parse(const OnvifRequest& p_request, ParsedRequest& p_pa
     return true;
 }
 
-OnvifResponse OnvifDevice::Impl::handle(const OnvifRequest& p_request)
+OnvifResponse OnvifDevice::Impl::handle(const OnvifRequest& p_request, OnvifControllerGate* p_gate)
 {
     ParsedRequest parsed;
     OnvifResponse refusal;
@@ -246,12 +247,20 @@ OnvifResponse OnvifDevice::Impl::handle(const OnvifRequest& p_request)
         return faultResponse(actionNotSupported(localName(*parsed.operation) + " is not offered by this service"));
 
     const std::string base = "http://" + (isPlainHost(p_request.host) ? p_request.host : setup.defaultHost);
-    Exchange exchange(context, *parsed.operation, p_request.now, base);
-    if (!row->run(exchange))
-        return faultResponse(exchange.fault);
+    auto operation = [&] {
+        Exchange exchange(context, *parsed.operation, p_request.now, base);
+        if (!row->run(exchange))
+            return faultResponse(exchange.fault);
+        OnvifResponse response;
+        response.body = envelope(exchange.body.finish());
+        response.savedChannel = exchange.savedChannel;
+        return response;
+    };
+    if (!p_gate || !row->controllers)
+        return operation();
     OnvifResponse response;
-    response.body = envelope(exchange.body.finish());
-    response.savedChannel = exchange.savedChannel;
+    if (!p_gate->run(row->changes, operation, response))
+        return OnvifDevice::busyResponse();
     return response;
 }
 
@@ -259,10 +268,29 @@ OnvifDevice::OnvifDevice(const OnvifSetup& setup) : m_impl(new Impl(setup)) {}
 
 OnvifDevice::~OnvifDevice() = default;
 
+OnvifControllerGate::~OnvifControllerGate() = default;
+
 OnvifResponse OnvifDevice::handle(const OnvifRequest& request)
 {
     try {
-        return m_impl->handle(request);
+        return m_impl->handle(request, nullptr);
+    } catch (...) {
+        // Out of memory, most likely: the client gets a fault, the host its thread back.
+        try {
+            return faultResponse(receiverFault("ter:Action", nullptr, "the device could not answer"));
+        } catch (...) {
+            OnvifResponse response;
+            response.status = 500;
+            response.body.clear();
+            return response;
+        }
+    }
+}
+
+OnvifResponse OnvifDevice::handle(const OnvifRequest& request, OnvifControllerGate& gate)
+{
+    try {
+        return m_impl->handle(request, &gate);
     } catch (...) {
         // Out of memory, most likely: the client gets a fault, the host its thread back.
         try {

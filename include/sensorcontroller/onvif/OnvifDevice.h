@@ -18,6 +18,7 @@
 ///
 /// Usable from C++14. Thread-safe: handle may run on several server threads.
 
+#include <functional>
 #include <memory>
 
 #include "sensorcontroller/onvif/OnvifTypes.h"
@@ -37,6 +38,20 @@ SENSOR_ONVIF_API OnvifChannel channelFromModule(ISensorController& controller, i
 /// code); manufacturer, firmware version and serial number are the host's.
 SENSOR_ONVIF_API OnvifDeviceInformation informationFromMachine(const MachineInfo& machine);
 
+/// How a host whose own requests use the controllers too runs the ONVIF
+/// operations that reach them: under its own lock, one at a time, as the
+/// controllers' other users are. Handed to OnvifDevice::handle.
+class SENSOR_ONVIF_API OnvifControllerGate {
+public:
+    virtual ~OnvifControllerGate();
+    /// Runs operation once with the controllers to it and stores its answer
+    /// in reply; false, without running it, when they stay busy (the busy
+    /// fault is answered). May throw: the device answers a fault.
+    /// \param changes whether the operation may change a controller's state
+    ///        (false for the Get operations, which only read).
+    virtual bool run(bool changes, const std::function<OnvifResponse()>& operation, OnvifResponse& reply) = 0;
+};
+
 /// The ONVIF services of a camera over its channels' controllers.
 class SENSOR_ONVIF_API OnvifDevice {
 public:
@@ -55,6 +70,14 @@ public:
     /// \return the answer to send; faults come back as SOAP faults with
     ///         status 400 (the client's fault) or 500 (the device's).
     OnvifResponse handle(const OnvifRequest& request);
+
+    /// As handle(request), with only the operation itself, for those that
+    /// reach a channel's controller, run through the host's gate: the
+    /// envelope is parsed once and the token checked before the gate is
+    /// asked, so a client learns the time and where the services are, and
+    /// is refused for a bad token, while a slow command holds the
+    /// controllers. Never throws.
+    OnvifResponse handle(const OnvifRequest& request, OnvifControllerGate& gate);
 
     /// Whether handle would reach a channel's controller for this request:
     /// true for the Imaging service's operations on a video source, false

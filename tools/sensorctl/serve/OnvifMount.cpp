@@ -75,35 +75,35 @@ void OnvifMount::answer(const HttpRequest& req, HttpResponse& res)
         request.host = req.localHost;
     else
         request.host = m_host;
-    sensoronvif::OnvifResponse reply;
-    if (!m_device->touchesControllers(request)) {
-        // The time a client needs for its token, and where the services are,
-        // even while a slow command holds the device.
-        reply = m_device->handle(request);
-    } else {
-        try {
-            reply = m_live.exclusive([&] { return handle(request); });
-        } catch (const HttpError&) {
-            reply = sensoronvif::OnvifDevice::busyResponse();
-        }
-    }
+    sensoronvif::OnvifResponse reply = m_device->handle(request, m_gate);
     if (!reply.note.empty())
         m_live.session().out().error("onvif: " + req.path + " from " + req.remoteAddr + ": " + reply.note);
     res.status = reply.status;
     res.setContent(reply.body, reply.contentType);
 }
 
-sensoronvif::OnvifResponse OnvifMount::handle(const sensoronvif::OnvifRequest& request)
+bool OnvifMount::Gate::run(bool changes, const std::function<sensoronvif::OnvifResponse()>& operation,
+                           sensoronvif::OnvifResponse& reply)
 {
-    followStyles();
-    Device& device = m_live.session().device();
-    std::map<int, Seen> before;
-    for (const ChannelInfo& info : device.channels())
-        before[info.number] = seen(device.channel(info.number));
-    sensoronvif::OnvifResponse reply = m_device->handle(request);
-    for (const auto& entry : before)
-        tellPages(device.channel(entry.first), entry.second, reply.savedChannel == entry.first);
-    return reply;
+    try {
+        m_mount.m_live.exclusive([&] {
+            m_mount.followStyles();
+            if (!changes) {
+                reply = operation();
+                return;
+            }
+            Device& device = m_mount.m_live.session().device();
+            std::map<int, Seen> before;
+            for (const ChannelInfo& info : device.channels())
+                before[info.number] = m_mount.seen(device.channel(info.number));
+            reply = operation();
+            for (const auto& entry : before)
+                m_mount.tellPages(device.channel(entry.first), entry.second, reply.savedChannel == entry.first);
+        });
+        return true;
+    } catch (const HttpError&) {
+        return false;
+    }
 }
 
 void OnvifMount::followStyles()

@@ -38,9 +38,18 @@ private:
         int scheme = -1;
         std::map<u32, s32> values;
     };
+    // The library's operations that reach a controller run here, with the
+    // device to themselves; the envelope and the token are checked before.
+    class Gate : public sensoronvif::OnvifControllerGate {
+    public:
+        explicit Gate(OnvifMount& mount) : m_mount(mount) {}
+        bool run(bool changes, const std::function<sensoronvif::OnvifResponse()>& operation,
+                 sensoronvif::OnvifResponse& reply) override;
+
+    private:
+        OnvifMount& m_mount;
+    };
     void answer(const HttpRequest& req, HttpResponse& res);
-    // A request that touches a controller, with the device to itself.
-    sensoronvif::OnvifResponse handle(const sensoronvif::OnvifRequest& request);
     // The library reads the fitted styles again whenever the tool's view of
     // one changed (a factory reset, new processor ranges).
     void followStyles();
@@ -53,6 +62,7 @@ private:
     std::string m_host;
     bool m_fixedHost;
     std::unique_ptr<sensoronvif::OnvifDevice> m_device;
+    Gate m_gate{*this};
     std::map<int, std::string> m_styles;  // by channel number: the style text the library last read
 };
 
