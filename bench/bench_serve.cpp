@@ -11,6 +11,7 @@
 // requests than the rate limit's burst, so no answer is a 429.
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -38,6 +39,8 @@
 #include <vector>
 
 #include <microhttpd.h>
+
+#include "Camera.h"
 
 namespace {
 
@@ -101,6 +104,57 @@ std::string httpRequest(int port, const std::string& method, const std::string& 
 }
 
 const char kImaging[] = "xmlns=\"http://www.onvif.org/ver20/imaging/wsdl\"";
+
+// The controller's own share of each face, as a camera application would
+// call it: one read of the setting; one set; one read of every setting the
+// imaging settings can carry (an upper bound: the answer holds only what the
+// style offers); one set of the brightness.
+const int kImagingKeys[] = {KEY_BLC_SWITCH, KEY_BLC_STRG, KEY_BRIGHTNESS, KEY_SATURATION, KEY_CONTRAST,
+                            KEY_EXPOSE_MODE, KEY_MAX_SHUTTER, KEY_MAX_GAIN, KEY_FIX_SHUTTER, KEY_FIX_GAIN,
+                            KEY_IRIS_POSITION, KEY_AUTO_FOCUS_MODE, KEY_FOCUS_SPEED_LEVEL, KEY_AUTO_FOCUS_NEAR_LIMIT,
+                            KEY_DN_MODE, KEY_SHARPNESS, KEY_WDR_MODE, KEY_WDR_STRG, KEY_WB_MODE, KEY_R_GAIN,
+                            KEY_B_GAIN, KEY_ANTI_SHAKE_SWITCH, KEY_ANTI_SHAKE_STRG, KEY_DTN_THR, KEY_DELAY,
+                            KEY_NTD_THR, KEY_DEFLG_SWITCH, KEY_DEFLG_STRG};
+
+void readOne(ISensorController& controller, long)
+{
+    int value = 0;
+    controller.getParameter(KEY_BRIGHTNESS, value);
+}
+
+void setOne(ISensorController& controller, long serial)
+{
+    controller.setParameters("(" + std::to_string(KEY_BRIGHTNESS) + "," + std::to_string(40 + serial % 20) + ")",
+                             true);
+}
+
+void readImaging(ISensorController& controller, long)
+{
+    for (int key : kImagingKeys) {
+        int value = 0;
+        controller.getParameter(key, value);
+    }
+}
+
+using ControllerOperation = void (*)(ISensorController&, long);
+const ControllerOperation kOperations[] = {readOne, setOne, readImaging, setOne};
+
+// The median time of one operation, microseconds, on a camera of the box
+// profile in a root of its own.
+double operationMicros(ControllerOperation operation)
+{
+    bench::CameraSetup setup;
+    bench::Camera camera(setup);
+    camera.select(bench::Sign::Absent);
+    std::vector<double> times;
+    for (long i = 0; i < 2000; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        operation(camera.controller(), i);
+        times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
 
 const Face kFaces[] = {
     {"GET /api/settings/brightness",
@@ -370,6 +424,19 @@ int main(int argc, char** argv)
     }
     const int each = argc > 2 ? atoi(argv[2]) : 300;
     signal(SIGPIPE, SIG_IGN);
+    // Measured first, in cameras of their own that are gone before serve starts.
+    // The simulated processor prints what it is given: not into the table.
+    double operations[sizeof kOperations / sizeof kOperations[0]];
+    fflush(stdout);
+    const int table = dup(STDOUT_FILENO);
+    const int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, STDOUT_FILENO);
+    for (size_t i = 0; i < sizeof kOperations / sizeof kOperations[0]; ++i)
+        operations[i] = operationMicros(kOperations[i]);
+    fflush(stdout);
+    dup2(table, STDOUT_FILENO);
+    close(quiet);
+    close(table);
     char folder[] = "/tmp/bench-serve-XXXXXX";
     if (!mkdtemp(folder))
         return 1;
@@ -410,10 +477,12 @@ int main(int argc, char** argv)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const long idle = residentKiB(pid);
 
-    printf("| face | connections | p50 us (bare) | p99 us (bare) | p50 ratio | p99 ratio | per s (bare) | throughput "
-           "ratio | failed |\n|---|---|---|---|---|---|---|---|---|\n");
+    printf("| face | connections | p50 us (bare) | p99 us (bare) | controller us | p50 / (bare + controller) | p99 / "
+           "(bare + controller) | per s (bare) | throughput ratio | failed |\n|---|---|---|---|---|---|---|---|---|---|\n");
     size_t requests = 0;
-    for (const Face& face : kFaces) {
+    for (size_t f = 0; f < sizeof kFaces / sizeof kFaces[0]; ++f) {
+        const Face& face = kFaces[f];
+        const double op = operations[f];
         Bare bare;
         {
             Link probe(port, g_nextSource++);
@@ -425,9 +494,10 @@ int main(int argc, char** argv)
             Figures real = measure(port, face, connections, each);
             Figures floor = measure(bare.port, face, connections, each);
             requests += static_cast<size_t>(connections) * static_cast<size_t>(each);
-            printf("| %s | %d | %.0f (%.0f) | %.0f (%.0f) | %.2f | %.2f | %.0f (%.0f) | %.2f | %zu |\n", face.name,
-                   connections, real.p50, floor.p50, real.p99, floor.p99, real.p50 / floor.p50, real.p99 / floor.p99,
-                   real.perSecond, floor.perSecond, real.perSecond / floor.perSecond, real.failed);
+            printf("| %s | %d | %.0f (%.0f) | %.0f (%.0f) | %.1f | %.2f | %.2f | %.0f (%.0f) | %.2f | %zu |\n",
+                   face.name, connections, real.p50, floor.p50, real.p99, floor.p99, op, real.p50 / (floor.p50 + op),
+                   real.p99 / (floor.p99 + op), real.perSecond, floor.perSecond, real.perSecond / floor.perSecond,
+                   real.failed);
             fflush(stdout);
         }
         stopBare(bare);

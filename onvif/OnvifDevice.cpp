@@ -227,27 +227,31 @@ OnvifResponse OnvifDevice::Impl::handle(const OnvifRequest& p_request, OnvifCont
     if (!parse(p_request, parsed, refusal))
         return refusal;
     const OperationRow* row = parsed.row;
-    if (!row || !row->preAuthentication) {
-        std::string user, why;
-        TokenVerdict verdict = tokens.verify(parsed.header, p_request.now, user, why);
-        if (verdict == TokenVerdict::Unsure) {
-            // A correctly signed request is never told it is not authorised
-            // for what the device could not check; a new token will pass.
-            OnvifResponse busy = OnvifDevice::busyResponse();
-            busy.note = "not checked: " + why;
-            return busy;
+    // Everything after the parse; through the host's gate for an operation
+    // that reaches a controller, the token check included, so that a
+    // client told the device is busy may send the same signed request again
+    // (its nonce is not spent on an answer it never got).
+    auto answer = [&]() -> OnvifResponse {
+        if (!row || !row->preAuthentication) {
+            std::string user, why;
+            TokenVerdict verdict = tokens.verify(parsed.header, p_request.now, user, why);
+            if (verdict == TokenVerdict::Unsure) {
+                // A correctly signed request is never told it is not authorised
+                // for what the device could not check; a new token will pass.
+                OnvifResponse busy = OnvifDevice::busyResponse();
+                busy.note = "not checked: " + why;
+                return busy;
+            }
+            if (verdict != TokenVerdict::Accepted) {
+                OnvifResponse refused = faultResponse(notAuthorized());
+                refused.note = "refused: " + why;
+                return refused;
+            }
         }
-        if (verdict != TokenVerdict::Accepted) {
-            OnvifResponse refused = faultResponse(notAuthorized());
-            refused.note = "refused: " + why;
-            return refused;
-        }
-    }
-    if (!row)
-        return faultResponse(actionNotSupported(localName(*parsed.operation) + " is not offered by this service"));
+        if (!row)
+            return faultResponse(actionNotSupported(localName(*parsed.operation) + " is not offered by this service"));
 
-    const std::string base = "http://" + (isPlainHost(p_request.host) ? p_request.host : setup.defaultHost);
-    auto operation = [&] {
+        const std::string base = "http://" + (isPlainHost(p_request.host) ? p_request.host : setup.defaultHost);
         Exchange exchange(context, *parsed.operation, p_request.now, base);
         if (!row->run(exchange))
             return faultResponse(exchange.fault);
@@ -256,10 +260,10 @@ OnvifResponse OnvifDevice::Impl::handle(const OnvifRequest& p_request, OnvifCont
         response.savedChannel = exchange.savedChannel;
         return response;
     };
-    if (!p_gate || !row->controllers)
-        return operation();
+    if (!p_gate || !row || !row->controllers)
+        return answer();
     OnvifResponse response;
-    if (!p_gate->run(row->changes, operation, response))
+    if (!p_gate->run(row->changes, answer, response))
         return OnvifDevice::busyResponse();
     return response;
 }

@@ -71,12 +71,13 @@ public:
     ///         status 400 (the client's fault) or 500 (the device's).
     OnvifResponse handle(const OnvifRequest& request);
 
-    /// As handle(request), with only the operation itself, for those that
-    /// reach a channel's controller, run through the host's gate: the
-    /// envelope is parsed once and the token checked before the gate is
-    /// asked, so a client learns the time and where the services are, and
-    /// is refused for a bad token, while a slow command holds the
-    /// controllers. Never throws.
+    /// As handle(request), with the envelope parsed once and, for an
+    /// operation that reaches a channel's controller, the token check and
+    /// the operation run through the host's gate (in place of asking
+    /// touchesControllers first and parsing again): a client still learns
+    /// the time and where the services are while a slow command holds the
+    /// controllers, and one told the device is busy may send the same
+    /// signed request again. Never throws.
     OnvifResponse handle(const OnvifRequest& request, OnvifControllerGate& gate);
 
     /// Whether handle would reach a channel's controller for this request:
