@@ -74,6 +74,7 @@ void visit(const TiXmlElement& p_element, const Place& p_place, std::vector<Styl
         setting.group = p_place.group;
         setting.depends = p_element.Attribute("depends") ? textAttribute(p_element, "depends") : p_place.depends;
         setting.enableList = textAttribute(p_element, "enable_list");
+        setting.unit = textAttribute(p_element, "unit");
         setting.hasMin = numberAttribute(p_element, "min", setting.min);
         setting.hasMax = numberAttribute(p_element, "max", setting.max);
         setting.hasStep = numberAttribute(p_element, "step", setting.step);

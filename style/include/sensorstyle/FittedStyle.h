@@ -40,6 +40,7 @@ struct StyleSetting {
     std::string group;       // the label of the group it sits in, if any
     std::string depends;     // "16:1,2": shown while key 16 has value 1 or 2
     std::string enableList;  // keys that exclude this one ("128")
+    std::string unit;        // what a value or an item counts in: "s", "dB", "°C"; empty when bare
     bool hasMin = false, hasMax = false, hasStep = false;
     s32 min = 0, max = 0, step = 1;
     std::vector<StyleItem> items;  // in the style's order

@@ -36,6 +36,8 @@ json settingStyleJson(const StyleSetting& style)
         out["depends"] = style.depends;
     if (!style.enableList.empty())
         out["enable_list"] = style.enableList;
+    if (!style.unit.empty())
+        out["unit"] = style.unit;
     if (style.hasItems()) {
         out["items"] = json::array();
         for (const StyleItem& item : style.items)

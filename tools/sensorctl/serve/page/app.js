@@ -4,7 +4,7 @@
 // writes the current scheme to flash. The page never shows a value the
 // processor did not take: each answer carries the values the device holds.
 import { state } from './state.js';
-import { t, tr, applyStaticTexts } from './texts.js';
+import { t, tr, withUnit, applyStaticTexts } from './texts.js';
 import { api, askForToken } from './api.js';
 import { previewSoon, startPreview } from './preview.js';
 
@@ -115,8 +115,16 @@ function refreshDependencies() {
     group.hidden = [...group.querySelectorAll('.setting')].every((row) => row.hidden);
 }
 
-function itemLabel(item) {
-  return tr(item.label);
+// An item that is a quantity ("1/100") carries the setting's unit; a word
+// ("Auto") stands alone.
+function itemLabel(item, unit) {
+  return /^[0-9]/.test(item.label) ? withUnit(tr(item.label), unit) : tr(item.label);
+}
+
+function unitOf(setting) {
+  const unit = el('span', 'unit');
+  unit.textContent = tr(setting.unit);
+  return unit;
 }
 
 // One control per kind the style names; each returns how to show a value.
@@ -142,6 +150,7 @@ const CONTROLS = {
       send(Number(number.value), true);
     });
     wrap.append(range, number);
+    if (setting.unit) wrap.append(unitOf(setting));
     return {
       element: wrap,
       focusable: range,
@@ -167,12 +176,17 @@ const CONTROLS = {
       }
       send(Number(number.value), true);
     });
-    return { element: number, focusable: number, show: (v) => (number.value = v), disable: (off) => (number.disabled = off) };
+    let element = number;
+    if (setting.unit) {
+      element = el('div', 'with-unit');
+      element.append(number, unitOf(setting));
+    }
+    return { element, focusable: number, show: (v) => (number.value = v), disable: (off) => (number.disabled = off) };
   },
   combo(setting, id, send) {
     const select = el('select');
     select.id = id;
-    for (const item of setting.items || []) select.append(new Option(itemLabel(item), item.value));
+    for (const item of setting.items || []) select.append(new Option(itemLabel(item, setting.unit), item.value));
     select.addEventListener('change', () => send(Number(select.value), true));
     return {
       element: select,

@@ -58,6 +58,7 @@ export const TEXTS = {
   token_prompt: 'Access token',
   sign_in: 'Sign in',
   value_of: '{label}, value',
+  with_unit: '{value} {unit}',
   decided_by: 'Only scheme {n}\'s scheme mode switches schemes; this is its value. To change it, turn Automatic switching off and choose scheme {n}.',
 };
 
@@ -70,6 +71,12 @@ export function t(key, values = {}) {
 // A label of the style in the chosen language (the style's own is English).
 export function tr(label) {
   return (label && state.language.page[label]) || label || '';
+}
+
+// A value or an item with what it counts in ("1/100 s", "12 dB"); the style
+// names the unit, a language may write it its own way.
+export function withUnit(text, unit) {
+  return unit ? t('with_unit', { value: text, unit: tr(unit) }) : String(text);
 }
 
 export function applyStaticTexts() {

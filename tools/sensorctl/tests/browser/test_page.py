@@ -152,6 +152,7 @@ return [...document.querySelectorAll('#panel .setting')].map(row => {
     : button ? {kind: 'button', text: button.textContent}
     : row.querySelector('.info') ? {kind: 'note'} : {kind: 'none'};
   control.key = +row.dataset.key;
+  control.unit = row.querySelector('.unit') ? row.querySelector('.unit').textContent : null;
   control.label = label ? label.textContent : (button ? button.textContent : row.textContent.trim());
   return control;
 });
@@ -270,15 +271,20 @@ class PageTest(unittest.TestCase):
         self.assertEqual(kind, shown["kind"], setting)
         label = setting["label"]
         self.assertIn(label, shown["label"])
+        unit = setting.get("unit")
         if kind == "slider":
             self.assertEqual((setting["min"], setting["max"], setting.get("step", 1)),
                              (shown["min"], shown["max"], shown["step"]))
             self.assertEqual(setting["value"], shown["value"])
+            self.assertEqual(unit, shown["unit"])
         elif kind == "number":
             self.assertEqual((setting.get("min"), setting.get("max")), (shown["min"], shown["max"]))
             self.assertEqual(setting["value"], shown["value"])
         elif kind == "combo":
-            self.assertEqual([[i["value"], i["label"]] for i in setting["items"]], shown["items"][:len(setting["items"])])
+            # An item that is a quantity carries the setting's unit ("1/100 s").
+            labels = [i["label"] + (" " + unit if unit and i["label"][:1].isdigit() else "") for i in setting["items"]]
+            self.assertEqual([[i["value"], label] for i, label in zip(setting["items"], labels)],
+                             shown["items"][:len(setting["items"])])
             if setting["value"] is not None:
                 self.assertEqual(setting["value"], shown["value"])
         elif kind == "switch":
@@ -302,6 +308,24 @@ class PageTest(unittest.TestCase):
               if (!control.closest('#panel')) return null;
               return control.getBoundingClientRect().bottom > bar.getBoundingClientRect().top ? control.id : null;""")
             self.assertIsNone(hidden, "a control the keyboard reached is behind the action bar")
+
+    def test_units_come_from_the_style(self):
+        box = self.serve("box")
+        browser = self.open(box)
+        self.tab(browser, "exposure")
+        shutter = browser.find_element(By.CSS_SELECTOR, "#control-49 option[value='12']")
+        self.assertEqual("1/100 s", shutter.text)
+        self.assertEqual("Auto", browser.find_element(By.CSS_SELECTOR, "#control-16 option[value='0']").text)
+        self.assertEqual("dB", browser.find_element(By.CSS_SELECTOR, "[data-key='65'] .unit").text)
+        # The language's table writes the unit after the value its own way.
+        browser.find_element(By.CSS_SELECTOR, "#language option[value='2']").click()
+        self.wait(browser, lambda b: b.find_element(By.ID, "tab-exposure").text == "Belichtung", "German tabs")
+        self.assertEqual("1/100 s", browser.find_element(By.CSS_SELECTOR, "#control-49 option[value='12']").text)
+
+        thermal = self.serve("thermal")
+        browser = self.open(thermal)
+        self.tab(browser, "thermal")
+        self.assertEqual("°C", browser.find_element(By.CSS_SELECTOR, "[data-key='8209'] .unit").text)
 
     def test_slider_moved_from_the_keyboard_reaches_the_processor(self):
         server = self.serve()
