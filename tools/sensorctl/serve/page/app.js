@@ -36,8 +36,15 @@ function schemeName(scheme) {
   return t('scheme_n', { n: scheme });
 }
 
+// A channel without a day/night mode (a thermal one) has no day or night to show,
+// whatever the processor answers when asked.
+function offersDayNight() {
+  return !state.style || state.style.tabs.some((tab) => tab.settings.some((s) => s.name === 'dn_mode'));
+}
+
 function renderDayNight(dayNight) {
   const chip = document.getElementById('daynight');
+  chip.hidden = !offersDayNight();
   chip.dataset.state = dayNight || 'unknown';
   document.getElementById('daynight-text').textContent = t(dayNight || 'unknown');
 }
@@ -369,6 +376,7 @@ async function loadStyle() {
   if (findings.length)
     showMessage(`The style files have ${findings.length} fault${findings.length > 1 ? 's' : ''}` +
                 ` (sensorctl check style): ${findings.join('; ')}`, 'error');
+  if (state.status) renderDayNight(state.status.day_night);
 }
 
 // --- Changing a setting ----------------------------------------------------------

@@ -327,6 +327,15 @@ class PageTest(unittest.TestCase):
         self.tab(browser, "thermal")
         self.assertEqual("°C", browser.find_element(By.CSS_SELECTOR, "[data-key='8209'] .unit").text)
 
+    def test_day_night_is_shown_only_where_the_channel_has_it(self):
+        box = self.serve("box")
+        self.assertTrue(self.open(box).find_element(By.ID, "daynight").is_displayed())
+        thermal = self.serve("thermal")
+        browser = self.open(thermal)
+        # The processor answers "day" on a thermal channel too; the channel offers no day/night mode.
+        self.assertEqual("day", thermal.api("GET", "/api/status")["day_night"])
+        self.assertFalse(browser.find_element(By.ID, "daynight").is_displayed())
+
     def test_slider_moved_from_the_keyboard_reaches_the_processor(self):
         server = self.serve()
         browser = self.open(server)
