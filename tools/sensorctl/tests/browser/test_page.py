@@ -336,6 +336,19 @@ class PageTest(unittest.TestCase):
         self.assertEqual("day", thermal.api("GET", "/api/status")["day_night"])
         self.assertFalse(browser.find_element(By.ID, "daynight").is_displayed())
 
+    def test_the_save_message_moves_nothing(self):
+        server = self.serve()
+        browser = self.open(server)
+        self.tab(browser, "image")
+        server.api("PUT", "/api/settings", {"brightness": 70})
+        self.wait(browser, lambda b: b.find_element(By.ID, "dirty").is_displayed(), "unsaved")
+        panel = lambda: browser.execute_script("return document.getElementById('panel').getBoundingClientRect().top")
+        before = panel()
+        browser.find_element(By.ID, "save").click()
+        self.wait(browser, lambda b: b.find_element(By.ID, "message").is_displayed(), "the saved message")
+        self.assertEqual(before, panel(), "the message moved the settings")
+        self.assertEqual(70, server.saved_records(0)[34])
+
     def test_slider_moved_from_the_keyboard_reaches_the_processor(self):
         server = self.serve()
         browser = self.open(server)
