@@ -11,6 +11,9 @@ namespace camera {
 inline constexpr char kFactoryFolder[] = "/mnt/mtd/code/factory_setting";
 inline constexpr char kMachineInfo[] = "/mnt/mtd/code/factory_setting/machineinfo.ini";
 inline constexpr char kParameterFolder[] = "/mnt/mtd/code/config_file";
+// A scheme's parameter file: 8-byte little-endian records (key, value).
+inline constexpr char kSchemeFile[] = "/mnt/mtd/code/config_file/sensor%d.cfg";
+inline constexpr char kThermalSchemeFile[] = "/mnt/mtd/code/config_file/sensor-thermal%d.cfg";
 inline constexpr char kVersionStamp[] = "/mnt/mtd/code/config_file/ktsversion.cfg";
 inline constexpr char kLogFolder[] = "/mnt/mtd/log";
 inline constexpr char kErrorLog[] = "/mnt/mtd/log/SensorError.log";

@@ -321,6 +321,28 @@ void Device::rememberMode(const Channel& channel, int mode)
     writeChoices(choicesFile(m_folder, channel), choices);
 }
 
+bool Device::unsaved(Channel& channel) const
+{
+    const int scheme = channel.currentScheme();
+    if (scheme < 0 || static_cast<u32>(scheme) >= channel.info().schemeCount)
+        return false;
+    char name[96] = "";
+    snprintf(name, sizeof(name),
+             channel.info().number == SENSOR_KEY_THERMAL_CHANNEL ? camera::kThermalSchemeFile : camera::kSchemeFile,
+             scheme);
+    std::ifstream file(m_folder.devicePath(name), std::ios::binary);
+    std::map<u32, s32> saved;
+    unsigned char record[8];
+    while (file.read(reinterpret_cast<char*>(record), sizeof(record))) {
+        auto word = [&record](int at) {
+            return static_cast<u32>(record[at]) | static_cast<u32>(record[at + 1]) << 8 |
+                   static_cast<u32>(record[at + 2]) << 16 | static_cast<u32>(record[at + 3]) << 24;
+        };
+        saved[word(0)] = static_cast<s32>(word(4));
+    }
+    return saved != channel.currentValues();
+}
+
 void Device::restoreChoices(Channel& channel)
 {
     json choices = readChoices(choicesFile(m_folder, channel));

@@ -125,6 +125,10 @@ public:
     // where this one left off (the library itself starts at scheme 0).
     void rememberScheme(const Channel& channel, int scheme);
     void rememberMode(const Channel& channel, int mode);
+    // True when the current scheme holds a value its parameter file does not
+    // (or the file cannot be read): what the next flush would change. The
+    // factory set is never saved and never unsaved. Reads one small file.
+    bool unsaved(Channel& channel) const;
 
 private:
     void readChannels();

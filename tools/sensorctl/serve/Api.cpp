@@ -55,6 +55,7 @@ json Api::status(Channel& channel)
     out.update(dataOf(m_run, "mode", session));
     out.update(m_device.liveState(channel));
     out["simulator"] = Processor::current().simulated() ? simulator() : json(nullptr);
+    out["unsaved"] = session.device().unsaved(channel);
     return out;
 }
 
@@ -120,8 +121,11 @@ json Api::setSettings(Channel& channel, const json& body, const std::string& ori
     // What the processor took, where it was read back, is what the page shows.
     for (const json& applied : out.value("applied", json::array()))
         out["values"][std::to_string(applied["key"].get<u32>())] = applied["value"];
-    m_device.events().publish("settings",
-                              {{"channel", channel.info().number}, {"values", out["values"]}, {"origin", origin}});
+    out["unsaved"] = m_device.session().device().unsaved(channel);
+    m_device.events().publish("settings", {{"channel", channel.info().number},
+                                           {"values", out["values"]},
+                                           {"origin", origin},
+                                           {"unsaved", out["unsaved"]}});
     if (result.status != kOk)
         throw HttpError(500, result.error, out);
     return out;
@@ -147,7 +151,11 @@ json Api::press(Channel& channel, const SettingRef& setting)
 // Tells every page what a request changed and answers with the same.
 json Api::changed(Channel& channel, const char* event, json data, const std::string& origin)
 {
-    json told = data.is_object() ? data : json{{"result", data}};
+    // Whether the scheme now differs from its file goes with every change.
+    const bool unsaved = m_device.session().device().unsaved(channel);
+    if (data.is_object())
+        data["unsaved"] = unsaved;
+    json told = data.is_object() ? data : json{{"result", data}, {"unsaved", unsaved}};
     told["channel"] = channel.info().number;
     told["origin"] = origin;
     m_device.events().publish(event, told);

@@ -146,10 +146,16 @@ void OnvifMount::tellPages(Channel& channel, const Seen& before, bool saved)
         if (old == before.values.end() || old->second != record.second)
             values[std::to_string(record.first)] = record.second;
     }
+    const bool unsaved = m_live.session().device().unsaved(channel);
     if (!values.empty())
-        events.publish("settings", {{"channel", number}, {"values", values}, {"origin", kOrigin}});
+        events.publish("settings",
+                       {{"channel", number}, {"values", values}, {"origin", kOrigin}, {"unsaved", unsaved}});
     if (saved)
-        events.publish("saved", {{"channel", number}, {"scheme", after.scheme}, {"saved", true}, {"origin", kOrigin}});
+        events.publish("saved", {{"channel", number},
+                                 {"scheme", after.scheme},
+                                 {"saved", true},
+                                 {"origin", kOrigin},
+                                 {"unsaved", unsaved}});
 }
 
 }  // namespace sensorctl

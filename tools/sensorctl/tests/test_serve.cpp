@@ -613,6 +613,48 @@ TEST(ServeEvents, EveryPageHearsWhatChangedAndComesBackWithoutAReload)
     EXPECT_EQ(std::string::npos, uptodate.received().find(R"("34":41)")) << "nothing it had is sent again";
 }
 
+// Unsaved means the current scheme differs from its file: set back by hand,
+// saved, reverted or another scheme chosen, it clears; every page hears it.
+TEST(ServeEvents, TheStatusAndTheEventsSayWhetherTheSchemeDiffersFromItsFile)
+{
+    ToolHome home;
+    Served served(home);
+    RawClient listener(served.port());
+    ASSERT_TRUE(listener.openStream());
+    ASSERT_TRUE(listener.waitFor(": connected"));
+    auto unsaved = [&] { return served.get("/api/status").body.value("unsaved", json("(absent)")); };
+    EXPECT_EQ(json(false), unsaved());
+
+    struct Step {
+        const char* method;
+        const char* path;
+        json body;
+        bool unsaved;
+        const char* heard;  // the event every page hears, or ""
+    };
+    const Step steps[] = {
+        {"PUT", "/api/settings", {{"brightness", 61}}, true, R"("values":{"34":61},"origin":"script","unsaved":true)"},
+        {"PUT", "/api/settings", {{"brightness", 50}}, false, R"("values":{"34":50},"origin":"script","unsaved":false)"},
+        {"PUT", "/api/settings", {{"contrast", 70}}, true, ""},
+        {"POST", "/api/flush", json::object(), false, R"(event: saved)"},
+        {"PUT", "/api/settings", {{"contrast", 20}}, true, ""},
+        {"POST", "/api/revert", json::object(), false, ""},
+        {"PUT", "/api/settings", {{"contrast", 21}}, true, ""},
+        {"PUT", "/api/scheme", {{"scheme", 1}}, false, R"("unsaved":false,"channel":1,"origin":"script")"},
+        {"PUT", "/api/scheme", {{"scheme", 4}}, false, ""},  // the factory set is never saved
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.method) + " " + step.path + " " + step.body.dump());
+        Answer answer = served.request(step.method, step.path, step.body.dump(), {{"X-Client-Id", "script"}});
+        ASSERT_EQ(200, answer.status) << answer.text;
+        EXPECT_EQ(json(step.unsaved), answer.body.value("unsaved", json("(absent)"))) << answer.text;
+        EXPECT_EQ(json(step.unsaved), unsaved());
+        if (*step.heard)
+            EXPECT_TRUE(listener.waitFor(step.heard)) << listener.received();
+    }
+    EXPECT_EQ(70, recordsOf(readFile(home.file(kScheme0)))[2353]) << "the flush saved scheme 0";
+}
+
 TEST(ServeEvents, AutomaticSwitchesAreCountedAndHuntingIsWarned)
 {
     ToolHome home;

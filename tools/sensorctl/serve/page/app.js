@@ -90,6 +90,7 @@ function renderSimulator(sim) {
 async function loadStatus() {
   state.status = await api('GET', '/api/status');
   renderStatus();
+  setDirty(state.status.unsaved === true);
 }
 
 // --- Building the page from the style -------------------------------------------
@@ -409,7 +410,7 @@ async function sendPending(control) {
     if (applied && applied.not_offered) setNote(control, t('not_offered', { value: applied.value }), 'corrected');
     else if (applied && applied.corrected) setNote(control, t('corrected', { value: applied.value }), 'corrected');
     else setNote(control, '', 'applied');
-    setDirty(true);
+    setDirty(answer.unsaved !== false);
     takeValuesAfter(control, answer.values);
   } catch (error) {
     setNote(control, t('refused', { error: error.message }), 'refused');
@@ -457,7 +458,7 @@ async function run(action) {
 async function save() {
   const answer = await run(() => api('POST', '/api/flush', {}));
   if (!answer) return;
-  setDirty(false);
+  setDirty(answer.unsaved === true);
   showMessage(t('saved', { n: answer.scheme }), 'ok');
 }
 
@@ -481,7 +482,7 @@ async function factoryReset() {
 }
 
 async function chooseScheme(scheme) {
-  if (await run(() => api('PUT', '/api/scheme', { scheme }))) setDirty(false);
+  await run(() => api('PUT', '/api/scheme', { scheme }));
   await reloadChannel();
 }
 
@@ -517,6 +518,8 @@ function onEvent(type, data) {
   }
   if (data.channel !== undefined && data.channel !== state.status?.channel) return;
   const mine = data.origin && data.origin === state.clientId;
+  // The server compares the scheme with its file after every change, whoever made it.
+  if (typeof data.unsaved === 'boolean') setDirty(data.unsaved);
   switch (type) {
     case 'settings':
       if (mine) return;
@@ -525,7 +528,6 @@ function onEvent(type, data) {
         const control = state.controls.get(Number(key));
         if (control && !state.decided.has(Number(key))) setNote(control, t('changed_elsewhere'), 'elsewhere');
       }
-      setDirty(true);
       break;
     case 'daynight':
       if (state.status) state.status.day_night = data.day_night;
@@ -536,21 +538,17 @@ function onEvent(type, data) {
         Object.assign(state.status, { scheme: data.to, switches_last_hour: data.switches_last_hour, hunting: data.hunting, warning: data.warning });
         renderStatus();
       }
-      setDirty(false);
       reloadChannel();
       break;
     case 'scheme':
     case 'reload':
-      if (!mine) {
-        setDirty(false);
-        reloadChannel();
-      }
+      if (!mine) reloadChannel();
       break;
     case 'mode':
       if (!mine) run(loadStatus);
       break;
     case 'saved':
-      setDirty(false);
+      if (typeof data.unsaved !== 'boolean') setDirty(false);
       break;
   }
 }

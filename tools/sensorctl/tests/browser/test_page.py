@@ -349,6 +349,30 @@ class PageTest(unittest.TestCase):
         self.assertEqual(before, panel(), "the message moved the settings")
         self.assertEqual(70, server.saved_records(0)[34])
 
+    def test_unsaved_follows_every_client(self):
+        server = self.serve()
+        browser, other = self.open(server), self.open(server)
+        dirty = lambda b: b.find_element(By.ID, "dirty").is_displayed()
+        self.assertFalse(dirty(browser))
+        # A change by a script shows on every page as unsaved, and setting it
+        # back by hand clears it: the server compares with the saved file.
+        server.api("PUT", "/api/settings", {"brightness": 70})
+        for page in (browser, other):
+            self.wait(page, lambda b: dirty(b) and "attention" in b.find_element(By.ID, "save").get_attribute("class"),
+                      "unsaved after a script's change")
+        server.api("PUT", "/api/settings", {"brightness": 50})
+        self.wait(other, lambda b: not dirty(b), "saved again once the value is back")
+        server.api("PUT", "/api/settings", {"brightness": 70})
+        self.wait(other, dirty, "unsaved")
+        browser.find_element(By.ID, "save").click()
+        self.wait(other, lambda b: not dirty(b), "saved on the other page")
+        # Unsaved again on a fresh page, from the status alone; Revert clears it.
+        server.api("PUT", "/api/settings", {"brightness": 20})
+        self.load(browser, server.url)
+        self.assertTrue(dirty(browser))
+        server.api("POST", "/api/revert", {})
+        self.wait(browser, lambda b: not dirty(b), "cleared by a revert elsewhere")
+
     def test_slider_moved_from_the_keyboard_reaches_the_processor(self):
         server = self.serve()
         browser = self.open(server)
