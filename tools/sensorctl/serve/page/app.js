@@ -18,6 +18,8 @@ function showMessage(text, kind = 'info') {
   banner.hidden = false;
   clearTimeout(messageTimer);
   if (kind !== 'error') messageTimer = setTimeout(() => (banner.hidden = true), 6000);
+  // An error stays until read: it floats over the header, so a click puts it away.
+  banner.onclick = () => (banner.hidden = true);
 }
 
 function setDirty(dirty) {

@@ -348,6 +348,9 @@ class PageTest(unittest.TestCase):
         self.wait(browser, lambda b: b.find_element(By.ID, "message").is_displayed(), "the saved message")
         self.assertEqual(before, panel(), "the message moved the settings")
         self.assertEqual(70, server.saved_records(0)[34])
+        # It floats over the header: a click puts it away before its time.
+        browser.find_element(By.ID, "message").click()
+        self.assertFalse(browser.find_element(By.ID, "message").is_displayed())
 
     def test_unsaved_follows_every_client(self):
         server = self.serve()
