@@ -171,7 +171,9 @@ for (const profile of PROFILES) {
           const told = await events.waitFor((event) => event.type === 'settings' && event.data.origin === 'onvif');
           assert.equal(told.data.channel, channel);
           assert.equal(told.data.values[KEY.brightness], brightness);
-          await events.waitFor((event) => event.type === 'saved' && event.data.channel === channel);
+          // ONVIF saves what it sets: the scheme matches its file again.
+          const savedEvent = await events.waitFor((event) => event.type === 'saved' && event.data.channel === channel);
+          assert.equal(savedEvent.data.unsaved, false);
           events.close();
 
           // A value out of range, and white balance where the style has none, change nothing.
