@@ -649,8 +649,9 @@ TEST(ServeEvents, TheStatusAndTheEventsSayWhetherTheSchemeDiffersFromItsFile)
         ASSERT_EQ(200, answer.status) << answer.text;
         EXPECT_EQ(json(step.unsaved), answer.body.value("unsaved", json("(absent)"))) << answer.text;
         EXPECT_EQ(json(step.unsaved), unsaved());
-        if (*step.heard)
+        if (*step.heard) {
             EXPECT_TRUE(listener.waitFor(step.heard)) << listener.received();
+        }
     }
     EXPECT_EQ(70, recordsOf(readFile(home.file(kScheme0)))[2353]) << "the flush saved scheme 0";
 }
