@@ -10,6 +10,7 @@
 
 #include "device/CameraPaths.h"
 #include "device/ErrorLog.h"
+#include "device/LensMotors.h"
 #include "device/Processor.h"
 #include "cli/Output.h"
 #include "sensorcontroller/platform/MachineInfo.h"
@@ -266,6 +267,7 @@ Channel& Device::channel(int number)
     Channel& channel = *started;
     m_open.emplace(number, std::move(started));
     restoreChoices(channel);
+    restoreLens(channel);
     return channel;
 }
 
@@ -276,6 +278,8 @@ bool Device::isOpen(int number) const
 
 void Device::close()
 {
+    for (auto& open : m_open)
+        rememberLens(*open.second);
     m_open.clear();
 }
 
@@ -302,7 +306,8 @@ void writeChoices(const std::string& path, const json& choices)
         if (!out.flush())
             return;
     }
-    fs::rename(temporary, path);
+    std::error_code ec;
+    fs::rename(temporary, path, ec);
 }
 
 }  // namespace
@@ -362,6 +367,36 @@ void Device::restoreChoices(Channel& channel)
     if (!automaticOff && (schemeMode == 1 || schemeMode == 2))
         return;
     controller.setParamScheme(scheme);
+}
+
+// The simulated processor starts afresh with every run, and init moves the
+// motors to the scheme's positions: the lens is put back where the last run
+// left it, as a camera's lens stays between requests.
+void Device::restoreLens(Channel& channel)
+{
+    json saved = readChoices(choicesFile(m_folder, channel)).value("lens", json::object());
+    if (!saved.is_object())
+        return;
+    std::vector<KeyVal> positions;
+    for (const LensMotor& motor : lensMotors()) {
+        auto position = saved.find(std::to_string(motor.positionKey));
+        if (position != saved.end() && position->is_number_integer() &&
+            *position >= INT32_MIN && *position <= INT32_MAX)
+            positions.push_back({motor.positionKey, position->get<s32>()});
+    }
+    placeMotors(channel, positions);
+}
+
+void Device::rememberLens(Channel& channel)
+{
+    json lens = json::object();
+    for (const KeyVal& position : motorPositions(channel))
+        lens[std::to_string(position.key)] = position.value;
+    json choices = readChoices(choicesFile(m_folder, channel));
+    if (choices.value("lens", json::object()) == lens)
+        return;
+    choices["lens"] = lens;
+    writeChoices(choicesFile(m_folder, channel), choices);
 }
 
 }  // namespace sensorctl

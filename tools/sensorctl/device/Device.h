@@ -118,7 +118,8 @@ public:
     // profile's first channel. UsageError for a channel the profile lacks.
     Channel& channel(int number = 0);
     bool isOpen(int number) const;
-    // Every live controller released (uinit): files are whole afterwards.
+    // Every live controller released (uinit): files are whole afterwards;
+    // where the lens motors stand is kept for the next run.
     void close();
 
     // Remembers the scheme and mode a user chose, so the next run starts
@@ -133,6 +134,9 @@ public:
 private:
     void readChannels();
     void restoreChoices(Channel& channel);
+    // The lens motors' positions, kept in the tool's file of the channel.
+    void restoreLens(Channel& channel);
+    void rememberLens(Channel& channel);
 
     Profile m_profile;
     StateFolder m_folder;

@@ -179,6 +179,32 @@ TEST(SensorctlState, PersistsFromOneRunToTheNext)
     EXPECT_EQ(parsed(home.run({"--json", "get", "brightness"}))[0]["value"], 50);
 }
 
+// The lens stays where a run left it, and the position settings say where
+// that is, run after run.
+TEST(SensorctlState, TheLensKeepsItsPlaceBetweenRuns)
+{
+    ToolHome home;
+    auto lens = [&](std::vector<std::string> words) {
+        words.insert(words.begin(), {"--profile", "dome", "--json", "lens"});
+        ToolResult run = home.run(words);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return parsed(run);
+    };
+    EXPECT_EQ(lens({"zoom", "in"})["zoom_position"], 1024);
+    EXPECT_EQ(lens({"zoom", "in"})["zoom_position"], 2048);
+    EXPECT_EQ(lens({"focus", "far"})["focus_position"], 50);
+    EXPECT_EQ(lens({"focus", "far"})["focus_position"], 100);
+    json now = lens({});
+    EXPECT_EQ(now["zoom_position"], 2048);
+    EXPECT_EQ(now["focus"], 100);
+    json settings = parsed(home.run({"--profile", "dome", "--json", "get", "mz_position", "mf_position"}));
+    EXPECT_EQ(settings[0]["value"], 2048);
+    EXPECT_EQ(settings[1]["value"], 100);
+    // A factory reset moves the lens to the factory positions, and there it stays.
+    ASSERT_EQ(home.run({"--profile", "dome", "reset", "--yes"}).status, 0);
+    EXPECT_EQ(lens({})["zoom_position"], 0);
+}
+
 TEST(SensorctlState, ProfilesKeepTheirOwnFolders)
 {
     ToolHome home;
