@@ -42,18 +42,26 @@ const std::vector<LensMotor>& lensMotors()
     return motors;
 }
 
-std::vector<u32> followMotors(Channel& channel, const std::vector<u32>& sentKeys)
+std::vector<u32> positionKeysMovedBy(const std::vector<u32>& keys)
 {
-    std::vector<u32> changed;
+    std::vector<u32> positions;
     for (const LensMotor& motor : lensMotors()) {
         auto moves = [&](u32 key) {
             return key == motor.positionKey || key == motor.buttons[0] || key == motor.buttons[1];
         };
-        if (std::none_of(sentKeys.begin(), sentKeys.end(), moves))
-            continue;
+        if (std::any_of(keys.begin(), keys.end(), moves))
+            positions.push_back(motor.positionKey);
+    }
+    return positions;
+}
+
+std::vector<u32> followMotors(Channel& channel, const std::vector<u32>& sentKeys)
+{
+    std::vector<u32> changed;
+    for (u32 positionKey : positionKeysMovedBy(sentKeys)) {
         s32 position = 0;
-        if (readPosition(channel, motor.positionKey, position) && record(channel, motor.positionKey, position))
-            changed.push_back(motor.positionKey);
+        if (readPosition(channel, positionKey, position) && record(channel, positionKey, position))
+            changed.push_back(positionKey);
     }
     return changed;
 }

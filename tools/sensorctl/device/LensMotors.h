@@ -28,6 +28,9 @@ const std::vector<LensMotor>& lensMotors();
 // Answers the position keys whose recorded value changed.
 std::vector<u32> followMotors(Channel& channel, const std::vector<u32>& sentKeys);
 
+// The position keys of the motors that these keys move.
+std::vector<u32> positionKeysMovedBy(const std::vector<u32>& keys);
+
 // Every motor's position as the processor reports it now, by position key
 // (a motor that does not answer is left out).
 std::vector<KeyVal> motorPositions(Channel& channel);

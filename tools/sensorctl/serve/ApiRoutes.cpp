@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include "device/Languages.h"
+#include "device/LensMotors.h"
 #include "sensorcontroller/sim/SensorDllSim.h"
 #include "serve/Api.h"
 #include "serve/ApiEvents.h"
@@ -70,8 +71,19 @@ void Api::registerRoutes(HttpServer& server)
         int before = 0;
         bool pressed = c.controller().getParameter(static_cast<int>(setting.key), before) && before == 1;
         std::string key = std::to_string(setting.key);
-        json out = pressed ? dataOf(m_run, "restore", m_device.session(), {key}) : press(c, setting);
-        return changed(c, "settings", {{"values", valuesOf(c, {setting.key})}, {"pressed", out}}, originOf(req));
+        // Either way the answer has one shape: what set would answer.
+        json entry = pressed ? dataOf(m_run, "restore", m_device.session(), {key}) : press(c, setting)["applied"][0];
+        entry["requested"] = 1;
+        entry["corrected"] = entry["value"] != json(1);
+        if (pressed)
+            entry["note"] = "pressed again";
+        // A lens button moved its motor: the position setting follows it.
+        followMotors(c, {setting.key});
+        std::vector<u32> keys = {setting.key};
+        for (u32 position : positionKeysMovedBy({setting.key}))
+            keys.push_back(position);
+        return changed(c, "settings", {{"values", valuesOf(c, keys)}, {"pressed", {{"applied", json::array({entry})}}}},
+                       originOf(req));
     }));
     server.route("GET", "/api/ranges", onChannel([this](const HttpRequest&, Channel&) {
         json ranges = json::array();
@@ -141,7 +153,14 @@ void Api::registerRoutes(HttpServer& server)
             throw HttpError(400, "the body moves one part: {\"zoom\": \"in\"}, {\"focus\": \"set\", \"value\": 300}");
         if (body.contains("value"))
             words.push_back(std::to_string(integerOf(body["value"], "value")));
-        return changed(c, "lens", dataOf(m_run, "lens", m_device.session(), words), originOf(req));
+        json out = changed(c, "lens", dataOf(m_run, "lens", m_device.session(), words), originOf(req));
+        // The zoom and focus settings follow their motor, on every page too.
+        for (const LensMotor& motor : lensMotors())
+            if (words[0] == motor.name) {
+                followMotors(c, {motor.positionKey});
+                changed(c, "settings", {{"values", valuesOf(c, {motor.positionKey})}}, originOf(req));
+            }
+        return out;
     }));
     server.route("GET", "/api/lamp", reading("lamp"));
     server.route("PUT", "/api/lamp", onChannel([this](const HttpRequest& req, Channel& c) {

@@ -161,8 +161,10 @@ TEST(ServeApi, RequestsAnswerAndReachTheProcessor)
         {"PUT", "/api/settings", R"({"brightness": )", 400, "/error", "the body is not JSON", {}},
         {"PUT", "/api/settings/brightness", R"({"value": 1, "save": true})", 400, "/status", 400, {}},
         {"GET", "/api/settings/no_such_setting", "", 404, "/status", 404, {}},
-        {"POST", "/api/settings/zoom_in/press", "{}", 200, "/values/1569", 1, {"1569=1"}},
-        {"POST", "/api/settings/zoom_in/press", "{}", 200, "/values/1569", 1, {"1569=1"}},  // again, though unchanged
+        // The zoom position setting follows the motor the button moved.
+        {"POST", "/api/settings/zoom_in/press", "{}", 200, "/values/1568", 1024, {"1569=1", "1568=1024"}},
+        {"POST", "/api/settings/zoom_in/press", "{}", 200, "/values/1568", 2048,
+         {"1569=1", "1568=2048"}},  // again, though unchanged
         {"POST", "/api/settings/brightness/press", "{}", 400, "/status", 400, {}},
         {"GET", "/api/ranges/max_shutter", "", 200, "/processor/values/0", 2, {}},
         {"GET", "/api/ranges", "", 200, "/1/page/max", 24, {}},
@@ -171,7 +173,8 @@ TEST(ServeApi, RequestsAnswerAndReachTheProcessor)
         {"GET", "/api/no/such/route", "", 404, "/status", 404, {}},
         {"POST", "/api/flush", "{}", 200, "/scheme", 0, {}},
         {"PUT", "/api/scheme", R"({"scheme": 5})", 400, "/status", 400, {}},
-        {"PUT", "/api/scheme", R"({"scheme": 1})", 200, "/scheme", 1, {"34=50", "16=0"}},
+        // Scheme 1's zoom position moves the lens back.
+        {"PUT", "/api/scheme", R"({"scheme": 1})", 200, "/scheme", 1, {"34=50", "16=0", "1568=0"}},
         {"PUT", "/api/mode", R"({"automatic": "yes"})", 400, "/status", 400, {}},
         {"PUT", "/api/mode", R"({"automatic": false})", 200, "/mode", "off", {}},
         {"PUT", "/api/sim", R"({"light": -1})", 400, "/status", 400, {}},
@@ -223,6 +226,52 @@ TEST(ServeApi, RefusedValueAnswersWithWhatTheProcessorHas)
     // The fault was for one call only.
     EXPECT_EQ(200, served.put("/api/settings", {{"contrast", 20}}).status);
     EXPECT_EQ(200, served.request("DELETE", "/api/sim/fault", "{}").status);
+}
+
+// Two presses of Zoom in on the page: the lens, the Zoom position control
+// and the setting agree, each press answers alike, and the lens stays there
+// when the server has ended.
+TEST(ServeApi, TheZoomAndFocusSettingsFollowTheLens)
+{
+    ToolHome home;
+    {
+        Served served(home, {"serve", "--listen", "127.0.0.1:0"}, "dome");
+        ASSERT_GT(served.port(), 0) << served.out();
+        for (int press = 1; press <= 2; ++press) {
+            SCOPED_TRACE("press " + std::to_string(press));
+            Answer pressed = served.post("/api/settings/zoom_in/press", json::object());
+            ASSERT_EQ(200, pressed.status) << pressed.text;
+            EXPECT_EQ(1, pressed.body["/pressed/applied/0/value"_json_pointer]) << pressed.text;
+            EXPECT_EQ(1, pressed.body["/pressed/applied/0/requested"_json_pointer]) << pressed.text;
+            EXPECT_EQ(1024 * press, pressed.body["/values/1568"_json_pointer]) << pressed.text;
+        }
+        Answer lens = served.get("/api/lens"), setting = served.get("/api/settings/mz_position");
+        ASSERT_EQ(200, lens.status) << lens.text;
+        EXPECT_EQ(2048, lens.body["zoom_position"]) << lens.text;
+        ASSERT_EQ(200, setting.status) << setting.text;
+        EXPECT_EQ(2048, setting.body["value"]) << setting.text;
+        Answer style = served.get("/api/style");
+        ASSERT_EQ(200, style.status) << style.text;
+        json zoomControl;
+        for (const json& tab : style.body["tabs"])
+            for (const json& setting : tab["settings"])
+                if (setting["key"] == 1568)
+                    zoomControl = setting;
+        EXPECT_EQ(2048, zoomControl["value"]) << zoomControl;
+
+        // The lens route moves the setting along, focus as zoom.
+        Answer focus = served.post("/api/lens", {{"focus", "set"}, {"value", 300}});
+        ASSERT_EQ(200, focus.status) << focus.text;
+        Answer focusSetting = served.get("/api/settings/mf_position");
+        ASSERT_EQ(200, focusSetting.status) << focusSetting.text;
+        EXPECT_EQ(300, focusSetting.body["value"]) << focusSetting.text;
+    }
+    // The next run finds the lens where the server left it.
+    sensorctl_test::ToolResult next = home.run({"--profile", "dome", "--json", "lens"});
+    ASSERT_EQ(0, next.status) << next.err;
+    json lens = json::parse(next.out, nullptr, false);
+    EXPECT_EQ(2048, lens.value("zoom_position", 0)) << next.out;
+    EXPECT_EQ(300, lens.value("focus", 0)) << next.out;
 }
 
 struct RuleCase {
