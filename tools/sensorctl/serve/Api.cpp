@@ -89,7 +89,7 @@ json Api::setSettings(Channel& channel, const json& body, const std::string& ori
     std::vector<u32> keys;
     for (auto& member : body.items()) {
         SettingRef setting = settingOf(channel, member.key(), true);
-        valueWord(member.value(), setting.title());
+        settingValueWord(setting, member.value());
         keys.push_back(setting.key);
     }
     // Everything is checked before the first value is sent; a value the

@@ -154,4 +154,18 @@ std::string valueWord(const json& value, const std::string& what)
     return value.is_string() ? textOf(value, what) : std::to_string(integerOf(value, what));
 }
 
+std::string settingValueWord(const SettingRef& setting, const json& value)
+{
+    try {
+        return valueWord(value, setting.title());
+    } catch (const HttpError&) {
+        std::string allowed = setting.style ? Names::styleRange(*setting.style) : "";
+        if (value.is_string() || allowed.empty())
+            throw;
+        bool choice = setting.style->hasItems();
+        throw HttpError(400, setting.title() + " must be " + (choice ? "one of " : "a whole number in ") + allowed +
+                                 ", not " + jsonText(value).substr(0, kMaxText));
+    }
+}
+
 }  // namespace sensorctl

@@ -44,6 +44,9 @@ std::string textOf(const json& value, const std::string& what);
 const json& required(const json& body, const char* name);
 // A value as the tool's set takes it: a text, or a whole number.
 std::string valueWord(const json& value, const std::string& what);
+// The same for a setting: a number it cannot take (past 32 bits, a fraction,
+// true or false) is refused with the setting's own range.
+std::string settingValueWord(const SettingRef& setting, const json& value);
 // The client's own id (X-Client-Id), which the events it causes carry, so
 // that a page can tell its own changes from another's.
 std::string originOf(const HttpRequest& req);

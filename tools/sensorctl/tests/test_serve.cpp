@@ -150,7 +150,11 @@ TEST(ServeApi, RequestsAnswerAndReachTheProcessor)
         // A window that flush would refuse is refused here, naming its fields, and nothing is sent.
         {"PUT", "/api/settings", R"({"scheme_start_hour": 24, "scheme_start_min": 30})", 400, "/error",
          "the time window would be 24:30 to 00:01: its start (scheme_start_hour, scheme_start_min) is past 24:00", {}},
-        {"PUT", "/api/settings", huge, 400, "/status", 400, {}},
+        // Past 32 bits or no whole number: the setting's own range is quoted.
+        {"PUT", "/api/settings", huge, 400, "/error",
+         "brightness (34) must be a whole number in 0..100, not 1e+30", {}},
+        {"PUT", "/api/settings", R"({"mirror": 1.5})", 400, "/error",
+         "mirror (2384) must be one of 0 Off | 1 Horizontal | 2 Vertical | 3 Horizontal and vertical, not 1.5", {}},
         {"PUT", "/api/settings", R"({"brightness": 50.5})", 400, "/status", 400, {}},
         {"PUT", "/api/settings", R"({"brightness": true})", 400, "/status", 400, {}},
         {"PUT", "/api/settings", R"({"brightness": "bright"})", 400, "/status", 400, {}},
@@ -184,6 +188,11 @@ TEST(ServeApi, RequestsAnswerAndReachTheProcessor)
         {"PUT", "/api/sim", R"({"light": 100, "clock": ""})", 200, "/clock", nullptr, {}},
         {"POST", "/api/reset", "{}", 400, "/status", 400, {}},
         {"POST", "/api/lens", R"({"zoom": "sideways"})", 400, "/status", 400, {}},
+        // Outside the lens's range: the client's mistake, with the range; nothing sent.
+        {"POST", "/api/lens", R"({"focus": "set", "value": 5000})", 400, "/error",
+         "the focus position is 0..3000, not 5000", {}},
+        {"POST", "/api/lens", R"({"zoom": "set", "value": -1})", 400, "/error", "the zoom position is 0..31424, not -1",
+         {}},
         {"GET", "/api/lamp", "", 200, "/dn_state", "day", {}},
         {"GET", "/api/languages/2", "", 200, "/page/Brightness", "Helligkeit", {}},
         {"GET", "/api/languages/9", "", 200, "/page", json::object(), {}},
