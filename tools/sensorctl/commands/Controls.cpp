@@ -4,6 +4,7 @@
 #include "cli/SettingText.h"
 #include "commands/CheckStyle.h"
 #include "commands/CommandSupport.h"
+#include "device/LensMotors.h"
 
 namespace sensorctl {
 
@@ -11,13 +12,33 @@ Result runLens(Session& session, const CommandOptions& options)
 {
     const char* usage = "lens [zoom in|out|get|set N] [focus near|far|get|set N|mode [N]] [iris up|down|get|set N]";
     expectWords(options, 0, 3, usage);
-    ISensorController& c = session.channel().controller();
+    Channel& channel = session.channel();
+    ISensorController& c = channel.controller();
     const std::vector<std::string>& w = options.words;
     auto number = [&](const char* what) {
         if (w.size() != 3)
             throw UsageError(std::string("usage: ") + usage);
         return parseInteger(w[2], what);
     };
+    // A position the motor cannot reach is refused with its range before
+    // anything is sent.
+    auto position = [&](const LensMotor& motor) {
+        int value = number(motor.positionKey == KEY_MZ_POSITION ? "the zoom position" : "the focus position");
+        ProcessorRange range;
+        if (channel.processorRange(motor.positionKey, range) && !range.allows(value))
+            throw UsageError(std::string("the ") + motor.name + " position is " + processorRangeText(range) + ", not " +
+                             std::to_string(value));
+        return value;
+    };
+    // After a move the motor's position setting follows it, and a one-shot
+    // run saves it, as set does.
+    auto moved = [&](const LensMotor& motor, Result result) {
+        if (!followMotors(channel, {motor.positionKey}).empty())
+            saveOneShot(session, channel, result);
+        return result;
+    };
+    const LensMotor& zoom = lensMotors()[0];
+    const LensMotor& focusMotor = lensMotors()[1];
     if (w.empty()) {
         int position = 0, ratio = 0, focus = 0, focusMode = 0, iris = 0;
         bool zoomOk = c.getZoomValue(position, ratio), focusOk = c.getFocusValue(focus);
@@ -42,7 +63,7 @@ Result runLens(Session& session, const CommandOptions& options)
         if (action == "in" || action == "out") {
             require(action == "in" ? c.zoomIn() : c.zoomOut(), "zoom " + action);
         } else if (action == "set") {
-            require(c.setZoomValue(number("the zoom position")), "zoom set");
+            require(c.setZoomValue(position(zoom)), "zoom set");
         } else if (action != "get") {
             throw UsageError(std::string("usage: ") + usage);
         }
@@ -51,13 +72,13 @@ Result runLens(Session& session, const CommandOptions& options)
         Result result = reading("zoom_position", position);
         result.lines.push_back("zoom_ratio = " + std::to_string(ratio / 1000.0).substr(0, 5));
         result.data["zoom_ratio"] = ratio / 1000.0;
-        return result;
+        return action == "get" ? result : moved(zoom, result);
     }
     if (part == "focus") {
         if (action == "near" || action == "far") {
             require(action == "near" ? c.focusNear() : c.focusFar(), "focus " + action);
         } else if (action == "set") {
-            require(c.setFocusValue(number("the focus position")), "focus set");
+            require(c.setFocusValue(position(focusMotor)), "focus set");
         } else if (action == "mode") {
             if (w.size() == 3)
                 require(c.setFocusMode(number("the focus mode")), "focus mode");
@@ -69,7 +90,7 @@ Result runLens(Session& session, const CommandOptions& options)
         }
         int focus = 0;
         require(c.getFocusValue(focus), "reading the focus");
-        return reading("focus_position", focus);
+        return action == "get" ? reading("focus_position", focus) : moved(focusMotor, reading("focus_position", focus));
     }
     if (part == "iris") {
         if (action == "up" || action == "down") {
@@ -146,10 +167,11 @@ Result runLamp(Session& session, const CommandOptions& options)
 
 Result runShutter(Session& session, const CommandOptions& options)
 {
-    const char* usage = "shutter up|down|get|set INDEX";
-    expectWords(options, 1, 2, usage);
+    const char* usage = "shutter [up|down|get|set INDEX]";
+    expectWords(options, 0, 2, usage);
     ISensorController& c = session.channel().controller();
-    const std::string& action = options.words[0];
+    // No action: the shutter's status, as lens and lamp show theirs.
+    const std::string action = options.words.empty() ? "" : options.words[0];
     if (action == "up" || action == "down") {
         expectWords(options, 1, 1, usage);
         require(action == "up" ? c.shutterUp() : c.shutterDown(), "shutter " + action);
@@ -158,7 +180,7 @@ Result runShutter(Session& session, const CommandOptions& options)
         int index = parseInteger(options.words[1], "the shutter index");
         if (!c.setShutterValue(index))
             throw LibraryError("shutter index " + options.words[1] + " is not in the processor's list of maximum shutters");
-    } else if (action != "get") {
+    } else if (action != "get" && !action.empty()) {
         throw UsageError(std::string("usage: ") + usage);
     }
     int index = 0;
@@ -166,10 +188,20 @@ Result runShutter(Session& session, const CommandOptions& options)
         throw LibraryError("the maximum shutter is not one of the processor's allowed values");
     int value = 0;
     bool valueOk = c.getParameter(KEY_MAX_SHUTTER, value);
+    if (action.empty()) {
+        Channel& channel = session.channel();
+        SettingRef setting{KEY_MAX_SHUTTER, findSensorKey(KEY_MAX_SHUTTER), channel.style().find(KEY_MAX_SHUTTER)};
+        Result result;
+        result.table.header = {"SHUTTER", "VALUE"};
+        result.table.add({"shutter index", std::to_string(index)});
+        result.table.add({"max shutter", valueOk ? valueText(channel.names(), setting, value) : "(no answer)"});
+        result.data = {{"shutter_index", index}, {"max_shutter", valueOk ? json(value) : json(nullptr)}};
+        return result;
+    }
     Result result = reading("shutter_index", index);
     result.lines.push_back("max_shutter = " + (valueOk ? std::to_string(value) : std::string("(no answer)")));
     result.data["max_shutter"] = valueOk ? json(value) : json(nullptr);
-    if (action != "get")
+    if (action != "get" && !action.empty())
         saveOneShot(session, session.channel(), result);
     return result;
 }

@@ -9,28 +9,6 @@
 namespace sensorctl {
 namespace {
 
-// The processor's allowed values, short: "0..100" for a range or a list
-// without gaps, else the first few and a count.
-std::string processorRangeText(const ProcessorRange& range)
-{
-    const std::vector<s32>& v = range.values;
-    if (range.minMax)
-        return std::to_string(v[0]) + ".." + std::to_string(v[1]);
-    if (v.empty())
-        return "none";
-    bool contiguous = v.size() > 2;
-    for (size_t i = 1; i < v.size() && contiguous; ++i)
-        contiguous = v[i] == v[i - 1] + 1;
-    if (contiguous)
-        return std::to_string(v.front()) + ".." + std::to_string(v.back());
-    std::string out;
-    for (size_t i = 0; i < v.size() && i < 8; ++i)
-        out += (i ? " " : "") + std::to_string(v[i]);
-    if (v.size() > 8)
-        out += " ... (" + std::to_string(v.size()) + " values)";
-    return out;
-}
-
 // A long list of items in a table: the first few and how many there are.
 std::string compactRange(const StyleSetting& style)
 {

@@ -195,6 +195,33 @@ bool Channel::processorRange(u32 command, ProcessorRange& range)
     return true;
 }
 
+bool ProcessorRange::allows(s32 value) const
+{
+    if (minMax)
+        return values.size() == 2 && value >= values[0] && value <= values[1];
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+std::string processorRangeText(const ProcessorRange& range)
+{
+    const std::vector<s32>& v = range.values;
+    if (range.minMax)
+        return std::to_string(v[0]) + ".." + std::to_string(v[1]);
+    if (v.empty())
+        return "none";
+    bool contiguous = v.size() > 2;
+    for (size_t i = 1; i < v.size() && contiguous; ++i)
+        contiguous = v[i] == v[i - 1] + 1;
+    if (contiguous)
+        return std::to_string(v.front()) + ".." + std::to_string(v.back());
+    std::string out;
+    for (size_t i = 0; i < v.size() && i < 8; ++i)
+        out += (i ? " " : "") + std::to_string(v[i]);
+    if (v.size() > 8)
+        out += " ... (" + std::to_string(v.size()) + " values)";
+    return out;
+}
+
 Device::Device(const ProfileCatalogue& catalogue, const Profile& profile, const StateFolder& folder,
                bool forReset)
     : m_profile(profile), m_folder(folder)

@@ -50,7 +50,11 @@ struct ProcessorRange {
     bool minMax = false;      // true: every value from values[0] to values[1]
     s32 defaultValue = 0;
     std::vector<s32> values;  // the allowed values, or the two bounds
+    bool allows(s32 value) const;
 };
+// The processor's allowed values, short: "0..100" for a range or a list
+// without gaps, else the first few and a count.
+std::string processorRangeText(const ProcessorRange& range);
 
 // A live controller of one channel.
 class Channel {

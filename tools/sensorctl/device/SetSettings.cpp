@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/SettingText.h"
+#include "device/LensMotors.h"
 #include "device/SchemeWindow.h"
 
 namespace sensorctl {
@@ -20,19 +21,32 @@ std::string keptBecause(ISensorController& controller, u32 key)
     return "";
 }
 
-// The refusal of one setting, from the calls its own setParameter made.
-std::string refusalText(const Assignment& a, int status, const std::vector<CallEvent>& calls)
+// The processor's code of a refusal, from the calls the setting's own
+// setParameter made; 0 when the processor refused nothing.
+int refusalCode(const std::vector<CallEvent>& calls)
 {
     int code = 0;
     for (const CallEvent& call : calls)
         if (call.kind == CallEvent::Kind::Processor && call.option == IA_CMD_OPT_SET && call.result != 0)
             code = call.result;
-    if (code != 0)
-        return "the processor refused " + a.setting.title() + " = " + std::to_string(a.value) + " (result " +
-               std::to_string(code) + ")";
-    // Nothing the processor answered failed: the library itself said no.
-    return "the library refused " + a.setting.title() + " = " + std::to_string(a.value) + " (setParameter result " +
-           std::to_string(status) + ")";
+    return code;
+}
+
+// A refusal in an operator's words: what the processor allows, where it
+// says. The code itself is for the log and the JSON (refused.result).
+std::string refusalText(Channel& channel, const Assignment& a, int status, int code)
+{
+    std::string what = a.setting.title() + " = " + std::to_string(a.value);
+    if (code == 0)  // nothing the processor answered failed: the library itself said no
+        return "the library refused " + what + " (setParameter result " + std::to_string(status) + ")";
+    ProcessorRange range;
+    u32 command = a.setting.map ? a.setting.map->nCommand : 0;
+    if (command == 0 || !channel.processorRange(command, range))
+        return "the processor refused " + what;
+    if (!range.allows(a.value))
+        return "the processor refused " + what + " (it allows " + processorRangeText(range) + ")";
+    return "the processor refused " + what + ", which its range " + processorRangeText(range) +
+           " allows: it may be busy, or another setting rules it out now";
 }
 
 }  // namespace
@@ -139,9 +153,11 @@ Result setSettings(Session& session, Channel& channel, const std::vector<Assignm
     if (applied < assignments.size()) {
         const Assignment& a = assignments[applied];
         result.status = kRefused;
-        result.error = refusalText(a, status, sent[applied].calls) +
+        int code = refusalCode(sent[applied].calls);
+        result.error = refusalText(channel, a, status, code) +
                        (applied == 0 ? "" : "; the settings before it were applied");
         result.data["refused"] = settingJson(names, a.setting, a.value);
+        result.data["refused"]["result"] = code != 0 ? code : status;
         return result;
     }
     // Only scheme 0's scheme mode decides how schemes switch.
@@ -151,6 +167,25 @@ Result setSettings(Session& session, Channel& channel, const std::vector<Assignm
         result.footer.push_back(session.out().warn("note:") + " the scheme mode switches schemes as scheme 0's setting " +
                                 "only; this is scheme " + std::to_string(channel.currentScheme()) +
                                 "'s, kept but of no effect ('scheme 0' first)");
+    // A lens button or position moved a motor: its position setting follows.
+    std::vector<u32> keys;
+    for (const Assignment& a : assignments)
+        keys.push_back(a.setting.key);
+    for (u32 position : followMotors(channel, keys)) {
+        int now = 0;
+        controller.getParameter(static_cast<int>(position), now);
+        SettingRef follows{position, findSensorKey(position), channel.style().find(position)};
+        result.footer.push_back(session.out().dim(follows.title() + " follows the lens: " + std::to_string(now)));
+        result.data["follows"].push_back(settingJson(names, follows, now));
+    }
+    // The factory set has no file: what is set there lasts until the next
+    // scheme is chosen or the device starts again.
+    if (channel.currentScheme() == static_cast<int>(channel.info().schemeCount)) {
+        result.footer.push_back(session.out().warn("note:") + " this is the factory set, which is never saved: " +
+                                "the change is applied but not kept (choose a scheme 0.." +
+                                std::to_string(channel.info().schemeCount - 1) + " to keep settings)");
+        result.data["kept"] = false;
+    }
     return result;
 }
 

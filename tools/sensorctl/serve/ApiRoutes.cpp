@@ -151,26 +151,14 @@ void Api::registerRoutes(HttpServer& server)
                 words = {part, textOf(body[part], part)};
         if (words.empty() || body.size() != (body.contains("value") ? 2u : 1u))
             throw HttpError(400, "the body moves one part: {\"zoom\": \"in\"}, {\"focus\": \"set\", \"value\": 300}");
-        if (body.contains("value")) {
-            s32 value = integerOf(body["value"], "value");
-            // A position the motor cannot reach is the client's mistake, told
-            // with the range, before the processor refuses it.
-            ProcessorRange range;
-            for (const LensMotor& motor : lensMotors())
-                if (words[0] == motor.name && words[1] == "set" && c.processorRange(motor.positionKey, range) &&
-                    range.minMax && (value < range.values[0] || value > range.values[1]))
-                    throw HttpError(400, std::string("the ") + motor.name + " position is " +
-                                             std::to_string(range.values[0]) + ".." + std::to_string(range.values[1]) +
-                                             ", not " + std::to_string(value));
-            words.push_back(std::to_string(value));
-        }
+        if (body.contains("value"))
+            words.push_back(std::to_string(integerOf(body["value"], "value")));
         json out = changed(c, "lens", dataOf(m_run, "lens", m_device.session(), words), originOf(req));
-        // The zoom and focus settings follow their motor, on every page too.
+        // The zoom and focus settings follow their motor (the lens command
+        // records it), on every page too.
         for (const LensMotor& motor : lensMotors())
-            if (words[0] == motor.name) {
-                followMotors(c, {motor.positionKey});
+            if (words[0] == motor.name)
                 changed(c, "settings", {{"values", valuesOf(c, {motor.positionKey})}}, originOf(req));
-            }
         return out;
     }));
     server.route("GET", "/api/lamp", reading("lamp"));
