@@ -84,9 +84,15 @@ TEST(SensorctlCommands, AnswerWithStatusAndOutput)
         {{"version"}, 0, "parameter files  layout 8"},
         {{"lamp", "ir", "on"}, 0, "infrared lamp     on"},
         {{"shutter", "get"}, 0, "shutter_index = 3"},
+        {{"shutter"}, 0, "max shutter    8 (1/25)"},  // its status, as lens and lamp show theirs
         // The factory scheme puts the lens at the wide end and the nearest focus.
         {{"lens", "zoom", "in"}, 0, "zoom_position = 1024"},
         {{"lens", "focus", "far"}, 0, "focus_position = 50"},
+        {{"get", "mz_position", "mf_position"}, 0, "mf_position  1552  50"},  // the settings follow the lens
+        {{"set", "zoom_in=1"}, 0, "mz_position (1568) follows the lens: 2048"},
+        {{"scheme", "4"}, 0, "the factory set"},
+        {{"set", "brightness=61"}, 0, "the change is applied but not kept"},
+        {{"scheme", "2"}, 0, "scheme 2"},
         {{"profiles"}, 0, "thermal"},
         {{"--color", "always", "get", "brightness"}, 0, "\033[1mSETTING\033[0m"},
         {{"get", "brightness"}, 0, "SETTING     KEY"},  // not a terminal: no colour
@@ -356,6 +362,8 @@ TEST(SensorctlBadInput, RefusedWithoutTouchingSavedFiles)
         {{"scheme", "-1"}, 2, "does not exist"},
         {{"scheme", "5"}, 2, "does not exist"},
         {{"mode", "maybe"}, 2, "on or off"},
+        {{"lens", "focus", "set", "9000"}, 2, "the focus position is 0..3000, not 9000"},
+        {{"lens", "zoom", "set", "-1"}, 2, "the zoom position is 0..31424, not -1"},
         {{"show", "--tab", "nosuch"}, 2, "no tab 'nosuch'"},
         {{"--profile", "nosuch", "get", "brightness"}, 2, "unknown profile 'nosuch'"},
         {{"--channel", "3", "get", "brightness"}, 2, "no channel 3"},

@@ -226,7 +226,14 @@ TEST(ServeApi, RefusedValueAnswersWithWhatTheProcessorHas)
 
     Answer refused = served.put("/api/settings", {{"brightness", 40}, {"contrast", 20}});
     EXPECT_EQ(500, refused.status);
-    EXPECT_NE(std::string::npos, refused.body["error"].get<std::string>().find("refused contrast (2353) = 20"));
+    // In an operator's words; the processor's code is kept for the log.
+    EXPECT_EQ(refused.body["error"], "the processor refused contrast (2353) = 20, which its range 0..100 allows: it may "
+                                     "be busy, or another setting rules it out now; the settings before it were applied");
+    EXPECT_EQ(-4, refused.body["/refused/result"_json_pointer]) << refused.text;
+    json calls = served.get("/api/calls").body["calls"];
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [](const json& call) {
+        return call.value("command", 0) == 2353 && call.value("result", 0) == -4;
+    })) << calls;
     EXPECT_EQ(40, refused.body["values"]["34"]) << "applied before the refusal";
     EXPECT_EQ(70, refused.body["values"]["2353"]) << "the refused one keeps what the processor has";
     EXPECT_EQ(70, served.get("/api/settings/contrast").body["value"]);
