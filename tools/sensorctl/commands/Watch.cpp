@@ -69,6 +69,14 @@ LightRamp parseRamp(const std::string& text)
     return ramp;
 }
 
+// "600", "0.5": the speed as the user gave it.
+std::string speedText(double speed)
+{
+    char text[32] = "";
+    snprintf(text, sizeof(text), "%g", speed);
+    return text;
+}
+
 std::string clockText(int minutes)
 {
     char text[8];
@@ -215,13 +223,17 @@ Result runWatch(Session& session, const WatchOptions& options)
                     {"switches", switchCount},
                     {"last_hour", lastHour},
                     {"records", recordCount},
-                    {"scheme", channel.currentScheme()}};
+                    {"scheme", channel.currentScheme()},
+                    {"hour", ownHour ? "simulated" : "real"}};
     auto counted = [](size_t n, const char* one, const char* many) {
         return std::to_string(n) + " " + (n == 1 ? one : many);
     };
     emit(summary, counted(switchCount, "automatic switch", "automatic switches") + ", " +
                       counted(recordCount, "record", "records") + " sent (" + std::to_string(lastHour) +
-                      " in the last hour); now scheme " + std::to_string(channel.currentScheme()));
+                      (ownHour ? " in the last simulated hour, the clock at " + speedText(options.speed) +
+                                     " times the real speed"
+                               : std::string(" in the last hour")) +
+                      "); now scheme " + std::to_string(channel.currentScheme()));
     Result result;
     return result;
 }

@@ -293,6 +293,13 @@ TEST(SensorctlWatch, SeesAScheduleSwitchOnAFastClock)
     }
     EXPECT_TRUE(switched) << watch.out;
     EXPECT_TRUE(brightnessSent) << watch.out;
+    // The summary's hour is the fast clock's, and says so.
+    std::vector<json> events = jsonLines(watch.out);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().value("hour", ""), "simulated") << watch.out;
+    ToolResult shown = home.run({"watch", "--clock", "07:58", "--speed", "600", "--duration", "1"});
+    EXPECT_NE(shown.out.find("in the last simulated hour, the clock at 600 times the real speed"), std::string::npos)
+        << shown.out;
 }
 
 // Light that falls and rises again and again: every crossing switches, and
