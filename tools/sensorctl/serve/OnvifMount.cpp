@@ -32,7 +32,7 @@ sensoronvif::OnvifUsers OnvifMount::loadUsers(const std::string& path)
 }
 
 OnvifMount::OnvifMount(LiveDevice& live, const sensoronvif::OnvifUsers& users, const std::string& host,
-                       bool fixedHost)
+                       bool fixedHost, const OnvifStreaming& streaming)
     : m_live(live), m_host(host), m_fixedHost(fixedHost)
 {
     Device& device = live.session().device();
@@ -49,6 +49,8 @@ OnvifMount::OnvifMount(LiveDevice& live, const sensoronvif::OnvifUsers& users, c
     setup.users = users;
     setup.defaultHost = host;
     setup.snapshotPath = kOnvifSnapshotPath;
+    setup.rtspPort = streaming.rtspPort;
+    setup.discovery = streaming.discovery;
     m_device.reset(new sensoronvif::OnvifDevice(setup));
 }
 

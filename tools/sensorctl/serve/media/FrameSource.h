@@ -1,0 +1,40 @@
+#ifndef SENSORCTL_FRAMESOURCE_H
+#define SENSORCTL_FRAMESOURCE_H
+
+// Where the streams' pictures come from: one call per frame, on the
+// stream's own thread, filling a 4:2:0 picture (I420: the Y plane, then U
+// and V at half size each way). Everything the streams know of the picture
+// goes through this one interface, so a renderer of the simulated scene
+// takes the test pattern's place here and nowhere else.
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <memory>
+
+namespace sensorctl {
+
+struct VideoFormat {
+    int width = 0;   // even
+    int height = 0;  // even
+    int frameRate = 0;
+    size_t bytes() const { return static_cast<size_t>(width) * height * 3 / 2; }
+};
+
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+    // The picture of frame `frame` (counted from the stream's start) of the
+    // channel (its number in the profile) into `i420`, format.bytes() long.
+    // Called from several streams' threads at once.
+    virtual void render(int channel, const VideoFormat& format, uint64_t frame, uint8_t* i420) = 0;
+};
+
+// Moving grey bars on a mid-grey field: a picture that changes every frame
+// (so a player's frame count and rate can be checked) and costs a few
+// memsets. Stands in until the simulated scene is rendered.
+std::unique_ptr<FrameSource> makeTestPattern();
+
+}  // namespace sensorctl
+
+#endif
