@@ -20,7 +20,7 @@ std::string launchOf(const sensoronvif::OnvifVideoEncoder& p_encoder)
 {
     // A live source that never queues more than two pictures: a slow
     // encoder drops frames instead of falling ever further behind.
-    const std::string source = "( appsrc name=src is-live=true format=time do-timestamp=true max-buffers=2 leaky-type=downstream ! ";
+    const std::string source = "( appsrc name=src is-live=true format=time max-buffers=2 leaky-type=downstream ! ";
     if (p_encoder.encoding == sensoronvif::OnvifVideoEncoder::JPEG)
         return source + "jpegenc quality=" + std::to_string(p_encoder.quality * 10) +
                " ! rtpjpegpay name=pay0 pt=26 )";
@@ -42,6 +42,7 @@ struct MediaFeed {
     MountSettings settings;
     uint64_t frame = 0;
     std::chrono::steady_clock::time_point start;
+    GstClockTime firstTime = 0;  // the pipeline's running time at the first frame
 };
 
 void freeFeed(gpointer p_data)
@@ -60,12 +61,19 @@ void onNeedData(GstElement* p_source, guint, gpointer p_data)
     MediaFeed& feed = *static_cast<MediaFeed*>(p_data);
     const auto period = std::chrono::nanoseconds(1000000000LL / feed.settings.format.frameRate);
     const auto now = std::chrono::steady_clock::now();
-    if (feed.frame == 0)
+    if (feed.frame == 0) {
         feed.start = now;
+        GstClock* clock = gst_element_get_clock(p_source);
+        if (clock) {
+            feed.firstTime = gst_clock_get_time(clock) - gst_element_get_base_time(p_source);
+            gst_object_unref(clock);
+        }
+    }
     auto due = feed.start + period * feed.frame;
     if (now > due + std::chrono::seconds(1)) {
         // Far behind (the machine was busy): start the count again rather than rush.
         feed.start = now - period * feed.frame;
+        feed.firstTime += static_cast<GstClockTime>(std::chrono::nanoseconds(now - due).count());
         due = now;
     }
     std::this_thread::sleep_until(due);
@@ -78,6 +86,10 @@ void onNeedData(GstElement* p_source, guint, gpointer p_data)
         feed.settings.frames->render(feed.settings.channel, feed.settings.format, feed.frame, map.data);
         gst_buffer_unmap(buffer, &map);
     }
+    // Times from the frame count, not from when each picture was made: a
+    // player reads the rate from them, whatever the machine's load.
+    GST_BUFFER_PTS(buffer) = feed.firstTime + static_cast<GstClockTime>(period.count()) * feed.frame;
+    GST_BUFFER_DTS(buffer) = GST_BUFFER_PTS(buffer);
     GST_BUFFER_DURATION(buffer) = static_cast<GstClockTime>(period.count());
     ++feed.frame;
     gst_app_src_push_buffer(GST_APP_SRC(p_source), buffer);  // takes the buffer
