@@ -193,7 +193,7 @@ DiscoveryIdentity discoveryIdentity(const OnvifSetup& p_setup, const std::string
     DiscoveryIdentity identity;
     const OnvifDeviceInformation& info = p_setup.information;
     identity.address = stableUuid(info.manufacturer + "\n" + info.model + "\n" + info.serialNumber + "\n" +
-                                  info.hardwareId + "\n" + p_setup.defaultHost);
+                                  info.hardwareId + "\n" + p_setup.defaultHost + "\n" + p_setup.identity);
     identity.scopes = scopesOf(p_setup);
     identity.xaddrs = p_xaddrs;
     return identity;

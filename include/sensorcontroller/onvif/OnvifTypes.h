@@ -94,6 +94,10 @@ struct OnvifSetup {
     /// capabilities say).
     bool discovery = false;
     std::string location = "unknown";  ///< the location scope the device is named by
+    /// What tells this device from others of its model on the network (a
+    /// serial number, a folder): its WS-Discovery address is a name-based
+    /// UUID of it and the device information, the same every run.
+    std::string identity;
 };
 
 /// One POST to a service, as the host's web server received it.

@@ -51,6 +51,8 @@ OnvifMount::OnvifMount(LiveDevice& live, const sensoronvif::OnvifUsers& users, c
     setup.snapshotPath = kOnvifSnapshotPath;
     setup.rtspPort = streaming.rtspPort;
     setup.discovery = streaming.discovery;
+    // Each camera keeps its state folder from run to run, and no two share one.
+    setup.identity = device.folder().path();
     m_device.reset(new sensoronvif::OnvifDevice(setup));
 }
 
