@@ -125,8 +125,22 @@ async function datagrams(job) {
   process.stdout.write(JSON.stringify({ replies }) + '\n');
 }
 
+// {"job":"mode","host":..,"user":..,"password":..,"mode":"NonDiscoverable"}: the
+// discovery mode set through the Device service, and read back.
+async function mode(job) {
+  const cam = new Cam({ hostname: job.host, port: 80, username: job.user, password: job.password, autoconnect: false,
+    timeout: 30000 });
+  await call(cam, 'connect');
+  const device = (body) => new Promise((resolve, reject) => cam._request({ service: 'device',
+    body: cam._envelopeHeader() + body + cam._envelopeFooter() }, (error, data) => (error ? reject(error) : resolve(data))));
+  const ns = 'http://www.onvif.org/ver10/device/wsdl';
+  await device(`<SetDiscoveryMode xmlns="${ns}"><DiscoveryMode>${job.mode}</DiscoveryMode></SetDiscoveryMode>`);
+  const read = await device(`<GetDiscoveryMode xmlns="${ns}"/>`);
+  process.stdout.write(JSON.stringify({ mode: read[0].getDiscoveryModeResponse[0].discoveryMode[0] }) + '\n');
+}
+
 const job = JSON.parse(process.argv[2]);
-({ fleet, listen, datagrams })[job.job](job).then(() => process.exit(0), (error) => {
+({ fleet, listen, datagrams, mode })[job.job](job).then(() => process.exit(0), (error) => {
   process.stdout.write(JSON.stringify({ error: String(error && error.stack ? error.stack : error) }) + '\n');
   process.exit(1);
 });
