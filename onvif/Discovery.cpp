@@ -1,7 +1,5 @@
 #include "Discovery.h"
 
-#include <time.h>
-
 #include <atomic>
 #include <sstream>
 #include <stdexcept>
@@ -13,6 +11,7 @@
 #include "Soap.h"
 #include "StreamState.h"
 #include "XmlWriter.h"
+#include "sensorcontroller/platform/KTDeviceTime.h"
 
 namespace sensoronvif {
 
@@ -27,9 +26,19 @@ const char kStrcmp0[] = "http://schemas.xmlsoap.org/ws/2005/04/discovery/strcmp0
 const char kTypes[] = "dn:NetworkVideoTransmitter tds:Device";
 const size_t kMaxMessageId = 256;
 
-// The announcements and answers of one run are numbered in one sequence.
-const long long s_nInstance = static_cast<long long>(time(nullptr));
+// The announcements and answers of one run are numbered in one sequence,
+// its instance the time the run first spoke (64-bit, past 2038).
 std::atomic<unsigned long long> s_nMessageNumber{0};
+
+long long instanceId()
+{
+    static const long long s_nInstance = [] {
+        long long seconds = 0;
+        long nanoseconds = 0;
+        return getRealTime(seconds, nanoseconds) ? seconds : 1;
+    }();
+    return s_nInstance;
+}
 
 std::string uuidText(const unsigned char* p_bytes)
 {
@@ -81,7 +90,7 @@ void writeHeader(XmlWriter& p_out, const char* p_szAction, const std::string& p_
         p_out.leaf("wsa:RelatesTo", p_relatesTo);
     p_out.leaf("wsa:To", p_szTo);
     p_out.leaf("wsa:Action", std::string(kDiscovery) + "/" + p_szAction);
-    p_out.start("d:AppSequence").attribute("InstanceId", std::to_string(s_nInstance))
+    p_out.start("d:AppSequence").attribute("InstanceId", std::to_string(instanceId()))
         .attribute("MessageNumber", std::to_string(++s_nMessageNumber)).end();
     p_out.end();
 }

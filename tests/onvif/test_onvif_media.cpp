@@ -191,8 +191,9 @@ TEST_F(MediaTest, WhatAStreamingClientAsksFirstIsAnsweredOrRefusedByItsStandardF
         SCOPED_TRACE(k.body);
         Reply reply = m_client->call(k.path, k.body);
         EXPECT_EQ(k.fault, reply.faultCodes()) << reply.body;
-        if (k.element)
+        if (k.element) {
             EXPECT_NE(nullptr, reply.at(k.element)) << reply.body;
+        }
     }
     Reply scopes = m_client->call(kDevicePath, "<tds:GetScopes/>");
     const std::vector<std::string> items = scopes.texts("GetScopesResponse/Scopes/ScopeItem");
