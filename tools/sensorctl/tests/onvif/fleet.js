@@ -139,7 +139,7 @@ function report(result) {
     `  started all in           ${(result.startMs / 1000).toFixed(2)} s`,
     `  found all (one probe)    ${(result.findMs / 1000).toFixed(2)} s  (npm onvif ${result.found}, node-onvif ${result.nodeOnvif.length})`,
     `  configured all           ${(result.configureMs / 1000).toFixed(2)} s  (${result.requests} ONVIF requests, ${result.requestsPerSecond.toFixed(0)} requests/s)`,
-    `  frames pulled            ${result.cameras.filter((c) => c.frameBytes > 0).length} of ${result.count}`,
+    `  frames pulled            ${result.cameras.filter((c) => c.frameBytes > 0).length} of ${result.count} in ${(result.pullMs / 1000).toFixed(2)} s (8 players at a time, each from its RTSP DESCRIBE to one decoded frame)`,
     `  memory per camera        ${mib(mean(result.idleKib))} MiB idle, ${mib(mean(result.afterKib))} MiB after streaming (max ${mib(Math.max(...result.afterKib))})`,
   ];
   return { lines, problems };

@@ -75,6 +75,7 @@ async function fleet(job) {
   });
   const configureMs = Date.now() - configureStarted;
 
+  const pullStarted = Date.now();
   const pulled = await pooled(configured, 8, async (entry) => {
     if (entry.error) return entry;
     const uri = (await call(entry.cam, 'getStreamUri', { protocol: 'RTSP' })).uri;
@@ -89,9 +90,10 @@ async function fleet(job) {
       frameBytes: frame.bytes || 0, frameError: frame.error };
   });
 
+  const pullMs = Date.now() - pullStarted;
   const nodeOnvif = await NodeOnvif.startProbe();
   process.stdout.write(JSON.stringify({
-    found: found.size, findMs, configureMs, requests, requestsPerSecond: requests / Math.max(configureMs / 1000, 0.001),
+    found: found.size, findMs, configureMs, pullMs, requests, requestsPerSecond: requests / Math.max(configureMs / 1000, 0.001),
     cameras: pulled, nodeOnvif: nodeOnvif.map((device) => ({ urn: device.urn, xaddrs: device.xaddrs })),
   }) + '\n');
 }
