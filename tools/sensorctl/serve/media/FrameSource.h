@@ -2,8 +2,9 @@
 #define SENSORCTL_FRAMESOURCE_H
 
 // Where the streams' pictures come from: one call per frame, on the
-// stream's own thread, filling a 4:2:0 picture (I420: the Y plane, then U
-// and V at half size each way). Everything the streams know of the picture
+// stream's own thread, filling an RGB picture (three bytes a pixel, rows top
+// to bottom, as the simulated picture draws it; the stream converts it for
+// its encoder). Everything the streams know of the picture
 // goes through this one interface, so a renderer of the simulated scene
 // takes the test pattern's place here and nowhere else.
 
@@ -18,16 +19,16 @@ struct VideoFormat {
     int width = 0;   // even
     int height = 0;  // even
     int frameRate = 0;
-    size_t bytes() const { return static_cast<size_t>(width) * height * 3 / 2; }
+    size_t bytes() const { return static_cast<size_t>(width) * height * 3; }
 };
 
 class FrameSource {
 public:
     virtual ~FrameSource() = default;
     // The picture of frame `frame` (counted from the stream's start) of the
-    // channel (its number in the profile) into `i420`, format.bytes() long.
+    // channel (its number in the profile) into `rgb`, format.bytes() long.
     // Called from several streams' threads at once.
-    virtual void render(int channel, const VideoFormat& format, uint64_t frame, uint8_t* i420) = 0;
+    virtual void render(int channel, const VideoFormat& format, uint64_t frame, uint8_t* rgb) = 0;
 };
 
 // Moving grey bars on a mid-grey field: a picture that changes every frame

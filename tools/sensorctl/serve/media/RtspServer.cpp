@@ -20,7 +20,7 @@ std::string launchOf(const sensoronvif::OnvifVideoEncoder& p_encoder)
 {
     // A live source that never queues more than two pictures: a slow
     // encoder drops frames instead of falling ever further behind.
-    const std::string source = "( appsrc name=src is-live=true format=time max-buffers=2 leaky-type=downstream ! ";
+    const std::string source = "( appsrc name=src is-live=true format=time max-buffers=2 leaky-type=downstream ! videoconvert ! video/x-raw,format=I420 ! ";
     if (p_encoder.encoding == sensoronvif::OnvifVideoEncoder::JPEG)
         return source + "jpegenc quality=" + std::to_string(p_encoder.quality * 10) +
                " ! rtpjpegpay name=pay0 pt=26 )";
@@ -101,7 +101,7 @@ void onMediaConfigure(GstRTSPMediaFactory*, GstRTSPMedia* p_media, gpointer p_da
     GstElement* element = gst_rtsp_media_get_element(p_media);
     GstElement* source = gst_bin_get_by_name_recurse_up(GST_BIN(element), "src");
     if (source) {
-        GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT,
+        GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGB", "width", G_TYPE_INT,
                                             settings.format.width, "height", G_TYPE_INT, settings.format.height,
                                             "framerate", GST_TYPE_FRACTION, settings.format.frameRate, 1, nullptr);
         g_object_set(source, "caps", caps, nullptr);
