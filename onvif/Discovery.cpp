@@ -1,3 +1,6 @@
+// WS-Discovery messages: what to answer to a datagram (and when to stay
+// silent), and the announcements, built with the XML writer and parsed with
+// TinyXML through the SOAP helpers.
 #include "Discovery.h"
 
 #include <atomic>

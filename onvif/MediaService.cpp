@@ -3,8 +3,6 @@
 // configuration; the stream addresses of the host's RTSP server; the
 // encoders changed within what the channel's main stream allows; the
 // snapshot addresses, when the host serves snapshots (snapshotPath).
-#include <stdlib.h>
-
 #include <initializer_list>
 
 #include <tinyxml.h>

@@ -1,3 +1,5 @@
+// The encoders each channel starts with and the options it allows, the
+// device's scopes, and the names the profiles and configurations go by.
 #include "StreamState.h"
 
 namespace sensoronvif {

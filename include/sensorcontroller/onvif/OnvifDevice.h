@@ -3,8 +3,9 @@
 
 /// \file
 /// The ONVIF face of a camera: the Imaging service over the sensor
-/// controllers of its channels, with the minimum of the Device and Media
-/// services a client needs to reach it. No HTTP here: the camera's own web
+/// controllers of its channels, the Device service, the Media service's
+/// profiles and stream addresses for the host's RTSP streams, and the
+/// WS-Discovery messages (the host owns the sockets). No HTTP here: the camera's own web
 /// server hands each POST body to OnvifDevice::handle and sends back the
 /// status and body it returns.
 ///
