@@ -49,6 +49,7 @@ struct OnvifDeviceInformation {
 /// change them with SetVideoEncoderConfiguration, within the options the
 /// channel's main stream allows.
 struct OnvifVideoEncoder {
+    /// What an encoder makes: H.264 (Baseline) or JPEG pictures.
     enum Encoding { H264, JPEG };
     std::string token;       ///< "VideoEncoderConfiguration_1", "VideoEncoderConfiguration_1_JPEG"
     std::string path;        ///< the RTSP path: "/channel/1/h264", "/channel/1/jpeg"
