@@ -144,6 +144,11 @@ Result runServe(Session& session, const ServeOptions& options, const CommandRunn
     Api api(live, runner);
     std::unique_ptr<OnvifMount> onvif;
     std::unique_ptr<OnvifSnapshots> onvifSnapshots;
+#ifdef SENSORCTL_STREAMING
+    // The streams too: the device's encoder changes reach them from the server's threads.
+    std::unique_ptr<FrameSource> frames;
+    std::unique_ptr<RtspServer> rtsp;
+#endif
     HttpServer server(address, token, static_cast<size_t>(options.eventStreams));
     // The streams hear of every event until the server is gone.
     struct Listening {
@@ -160,8 +165,6 @@ Result runServe(Session& session, const ServeOptions& options, const CommandRunn
     OnvifStreaming streaming;
     streaming.discovery = !options.discovery.empty();
 #ifdef SENSORCTL_STREAMING
-    std::unique_ptr<FrameSource> frames;
-    std::unique_ptr<RtspServer> rtsp;
     if (options.rtspPort >= 0) {
         frames = makeTestPattern();
         rtsp.reset(new RtspServer(*frames, address.host, options.rtspPort));
