@@ -204,9 +204,9 @@ Result runServe(Session& session, const ServeOptions& options, const CommandRunn
         onvif->device().onEncoderChange(mount);
     }
 #endif
-    if (!server.start(error))
-        throw LibraryError(error);
-    live.startWatching();
+    // Discovery starts (and fails, when its port is taken) before anything
+    // else runs; a client that hears its Hello finds the server up an
+    // instant later.
     std::unique_ptr<DiscoveryResponder> discovery;
     if (!options.discovery.empty()) {
         // Where a client that found the camera on this interface reaches it.
@@ -215,6 +215,9 @@ Result runServe(Session& session, const ServeOptions& options, const CommandRunn
                                                    sensoronvif::OnvifDevice::kDeviceServicePath));
         discovery->start();
     }
+    if (!server.start(error))
+        throw LibraryError(error);
+    live.startWatching();
 
     Output& out = session.out();
     std::string onvifUrl = onvif ? url + std::string(sensoronvif::OnvifDevice::kDeviceServicePath).substr(1) : "";
