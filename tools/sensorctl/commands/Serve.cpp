@@ -166,7 +166,11 @@ Result runServe(Session& session, const ServeOptions& options, const CommandRunn
     streaming.discovery = !options.discovery.empty();
 #ifdef SENSORCTL_STREAMING
     if (options.rtspPort >= 0) {
+#ifdef SENSORCTL_PICTURE
+        frames = makePictureFrames(session.device());
+#else
         frames = makeTestPattern();
+#endif
         rtsp.reset(new RtspServer(*frames, address.host, options.rtspPort));
         for (const std::string& name : onvifUsers.names())
             rtsp->addUser(name, *onvifUsers.passwordOf(name));
@@ -228,16 +232,22 @@ Result runServe(Session& session, const ServeOptions& options, const CommandRunn
     std::string rtspUrl;
     if (streaming.rtspPort > 0)
         rtspUrl = "rtsp://" + hostOf(address, streaming.rtspPort) + "/";
+#ifdef SENSORCTL_PICTURE
+    const char* streamed = "the simulated picture";
+#else
+    const char* streamed = "a test pattern";
+#endif
     if (out.json())
         out.line(jsonText({{"event", "listening"}, {"url", url}, {"profile", session.profile().name},
                            {"token", !token.empty()}, {"onvif", onvif ? json(onvifUrl) : json(nullptr)},
                            {"rtsp", rtspUrl.empty() ? json(nullptr) : json(rtspUrl)},
+                           {"pictures", rtspUrl.empty() ? json(nullptr) : json(streamed)},
                            {"discovery", options.discovery.empty() ? json(nullptr) : json(options.discovery)}}));
     else
         out.line("serving the " + session.profile().name + " profile on " + out.bold(url) + " (" + channels +
                  (token.empty() ? "" : "; the API needs the token") +
                  (onvif ? "; ONVIF at " + onvifUrl : std::string()) +
-                 (rtspUrl.empty() ? std::string() : "; streams at " + rtspUrl) +
+                 (rtspUrl.empty() ? std::string() : "; streams at " + rtspUrl + " of " + streamed) +
                  (options.discovery.empty() ? std::string() : "; discoverable on " + options.discovery) + "; Ctrl-C stops)");
     out.flush();
 

@@ -36,6 +36,12 @@ public:
 // memsets. Stands in until the simulated scene is rendered.
 std::unique_ptr<FrameSource> makeTestPattern();
 
+class Device;
+// The simulated processor's picture of each channel of the device: what the
+// processor's settings make of the scene, drawn for each frame from the
+// processor's state at that moment (where the simulated picture is built).
+std::unique_ptr<FrameSource> makePictureFrames(const Device& device);
+
 }  // namespace sensorctl
 
 #endif

@@ -4,6 +4,7 @@
 #include <gst/gst.h>
 #include <gst/rtsp-server/rtsp-server.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -40,7 +41,8 @@ struct MountSettings {
 // One media (the clients of a mount sharing it): its frame count and clock.
 struct MediaFeed {
     MountSettings settings;
-    uint64_t frame = 0;
+    bool started = false;
+    uint64_t frame = 0;  // the next picture's place on the frame grid
     std::chrono::steady_clock::time_point start;
     GstClockTime firstTime = 0;  // the pipeline's running time at the first frame
 };
@@ -61,7 +63,8 @@ void onNeedData(GstElement* p_source, guint, gpointer p_data)
     MediaFeed& feed = *static_cast<MediaFeed*>(p_data);
     const auto period = std::chrono::nanoseconds(1000000000LL / feed.settings.format.frameRate);
     const auto now = std::chrono::steady_clock::now();
-    if (feed.frame == 0) {
+    if (!feed.started) {
+        feed.started = true;
         feed.start = now;
         GstClock* clock = gst_element_get_clock(p_source);
         if (clock) {
@@ -69,14 +72,16 @@ void onNeedData(GstElement* p_source, guint, gpointer p_data)
             gst_object_unref(clock);
         }
     }
-    auto due = feed.start + period * feed.frame;
-    if (now > due + std::chrono::seconds(1)) {
-        // Far behind (the machine was busy): start the count again rather than rush.
-        feed.start = now - period * feed.frame;
-        feed.firstTime += static_cast<GstClockTime>(std::chrono::nanoseconds(now - due).count());
-        due = now;
+    // Each picture has its place on the frame grid from the first one: the
+    // next place when it is not due yet, else the place of now (a picture
+    // that takes longer than a frame to make skips the places it missed).
+    const auto due = feed.start + period * feed.frame;
+    if (now < due) {
+        std::this_thread::sleep_until(due);
+    } else {
+        const uint64_t place = static_cast<uint64_t>((now - feed.start) / period);
+        feed.frame = std::max(feed.frame, place);
     }
-    std::this_thread::sleep_until(due);
     const size_t bytes = feed.settings.format.bytes();
     GstBuffer* buffer = gst_buffer_new_allocate(nullptr, bytes, nullptr);
     if (!buffer)
@@ -86,8 +91,8 @@ void onNeedData(GstElement* p_source, guint, gpointer p_data)
         feed.settings.frames->render(feed.settings.channel, feed.settings.format, feed.frame, map.data);
         gst_buffer_unmap(buffer, &map);
     }
-    // Times from the frame count, not from when each picture was made: a
-    // player reads the rate from them, whatever the machine's load.
+    // Times from the grid, not from when each picture was made: a player
+    // reads the rate from them, whatever the machine's load.
     GST_BUFFER_PTS(buffer) = feed.firstTime + static_cast<GstClockTime>(period.count()) * feed.frame;
     GST_BUFFER_DTS(buffer) = GST_BUFFER_PTS(buffer);
     GST_BUFFER_DURATION(buffer) = static_cast<GstClockTime>(period.count());

@@ -60,6 +60,7 @@ class Serve {
         this.port = Number(found[1]);
         const streams = /streams at rtsp:\/\/127\.0\.0\.1:(\d+)\//.exec(this.out());
         this.rtspPort = streams ? Number(streams[1]) : undefined;
+        this.simulatedPicture = /streams at rtsp:\S+ of the simulated picture/.test(this.out());
         this.mark = (await this.api('GET', '/api/calls')).next;
         return;
       }
