@@ -173,13 +173,13 @@ bool getSnapshotUri(Exchange& p_exchange)
     const std::string& path = p_exchange.device.setup.snapshotPath;
     if (path.empty())
         return p_exchange.fail(receiverFault("ter:ActionNotSupported", nullptr, "this device serves no snapshots"));
-    // Both profiles of a channel show its one picture.
+    // Each profile's snapshot at its encoder's size.
     OnvifVideoEncoder encoder;
     if (!encoderNamed(p_exchange, "ProfileToken", true, encoder))
         return false;
     XmlWriter& out = p_exchange.body;
     out.start("trt:GetSnapshotUriResponse").start("trt:MediaUri");
-    out.leaf("tt:Uri", p_exchange.base + path + "/" + numbered("Profile_", encoder.source + 1) + ".jpg");
+    out.leaf("tt:Uri", p_exchange.base + path + "/" + profileTokenOf(encoder) + ".jpg");
     out.leaf("tt:InvalidAfterConnect", "false").leaf("tt:InvalidAfterReboot", "false").leaf("tt:Timeout", "PT0S");
     out.end().end();
     return true;

@@ -65,6 +65,7 @@ std::vector<OnvifVideoEncoder> defaultVideoEncoders(const std::vector<OnvifChann
             OnvifVideoEncoder encoder;
             const bool bH264 = encoding == OnvifVideoEncoder::H264;
             encoder.token = "VideoEncoderConfiguration_" + std::to_string(n) + (bH264 ? "" : "_JPEG");
+            encoder.profile = "Profile_" + std::to_string(n) + (bH264 ? "" : "_JPEG");
             encoder.path = "/channel/" + std::to_string(n) + (bH264 ? "/h264" : "/jpeg");
             encoder.channelId = channel.channelId;
             encoder.source = n - 1;
@@ -93,8 +94,7 @@ std::vector<std::string> scopesOf(const OnvifSetup& p_setup)
 
 std::string profileTokenOf(const OnvifVideoEncoder& p_encoder)
 {
-    return "Profile_" + std::to_string(p_encoder.source + 1) +
-           (p_encoder.encoding == OnvifVideoEncoder::JPEG ? "_JPEG" : "");
+    return p_encoder.profile;
 }
 
 const char* encodingName(OnvifVideoEncoder::Encoding p_encoding)

@@ -31,6 +31,7 @@ protected:
         setup.channels[0].frameRate = 30;
         setup.rtspPort = kRtspPort;
         setup.discovery = true;
+        setup.snapshotPath = "/onvif/snapshot";
         setup.information.model = "Box 4M";
         m_device.reset(new sensoronvif::OnvifDevice(setup));
         m_client.reset(new OnvifTestClient(*m_device));
@@ -100,6 +101,13 @@ TEST_F(MediaTest, EachChannelHasAnH264AndAJpegProfileWithTheirStreams)
                                         "<trt:ProfileToken>Profile_1</trt:ProfileToken></trt:GetStreamUri>"),
                            "[fd00::7]:80");
     EXPECT_EQ("rtsp://[fd00::7]:8554/channel/1/h264", reply.text("GetStreamUriResponse/MediaUri/Uri"));
+    // Each profile's snapshot has an address of its own (at its encoder's size).
+    for (const char* profile : {"Profile_1", "Profile_1_JPEG"}) {
+        reply = m_client->call(kMediaPath, std::string("<trt:GetSnapshotUri><trt:ProfileToken>") + profile +
+                                               "</trt:ProfileToken></trt:GetSnapshotUri>");
+        EXPECT_EQ(std::string("http://127.0.0.1:8080/onvif/snapshot/") + profile + ".jpg",
+                  reply.text("GetSnapshotUriResponse/MediaUri/Uri"));
+    }
 }
 
 TEST_F(MediaTest, EncodersChangeWithinTheirOptionsOnly)

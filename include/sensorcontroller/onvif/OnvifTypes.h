@@ -52,6 +52,7 @@ struct OnvifVideoEncoder {
     /// What an encoder makes: H.264 (Baseline) or JPEG pictures.
     enum Encoding { H264, JPEG };
     std::string token;       ///< "VideoEncoderConfiguration_1", "VideoEncoderConfiguration_1_JPEG"
+    std::string profile;     ///< its media profile: "Profile_1", "Profile_1_JPEG"
     std::string path;        ///< the RTSP path: "/channel/1/h264", "/channel/1/jpeg"
     int channelId = 1;       ///< the channel's channelId
     size_t source = 0;       ///< its place among OnvifSetup::channels

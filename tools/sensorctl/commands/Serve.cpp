@@ -184,6 +184,13 @@ Result runServe(Session& session, const ServeOptions& options, const CommandRunn
         onvif->registerRoutes(server);
         onvifSnapshots.reset(new OnvifSnapshots(session.device(), pictures, onvifUsers));
         onvifSnapshots->registerRoutes(server);
+        sensoronvif::OnvifDevice& device = onvif->device();
+        onvifSnapshots->sizeBy([&device](const std::string& profile) {
+            for (const sensoronvif::OnvifVideoEncoder& encoder : device.videoEncoders())
+                if (encoder.profile == profile)
+                    return encoder.width;
+            return 0;
+        });
     }
     std::string url = urlOf(address, server.port());
     FolderHolder self;
