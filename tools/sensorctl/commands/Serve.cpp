@@ -270,8 +270,11 @@ Result runServe(Session& session, const ServeOptions& options, const CommandRunn
     if (discovery)
         discovery->stop();
 #ifdef SENSORCTL_STREAMING
-    if (rtsp)
+    if (rtsp) {
         rtsp->stop();
+        rtsp.reset();
+        frames.reset();
+    }
 #endif
     events.close();
     server.stop();

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -32,8 +34,43 @@ std::string launchOf(const sensoronvif::OnvifVideoEncoder& p_encoder)
 }
 
 // What one mount streams.
+// The frame source as the streams' threads reach it: a pipeline may still
+// run a moment after the server stopped (GStreamer ends media on threads of
+// its own), so each picture is made under a count the server waits out, and
+// none once it has stopped.
+struct Frames {
+    explicit Frames(FrameSource& p_source) : source(p_source) {}
+    // False when the server has stopped: no picture.
+    bool enter()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (stopped)
+            return false;
+        ++making;
+        return true;
+    }
+    void leave()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        --making;
+        done.notify_all();
+    }
+    void stop()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        stopped = true;
+        done.wait(lock, [this] { return making == 0; });
+    }
+
+    FrameSource& source;
+    std::mutex mutex;
+    std::condition_variable done;
+    int making = 0;
+    bool stopped = false;
+};
+
 struct MountSettings {
-    FrameSource* frames = nullptr;
+    std::shared_ptr<Frames> frames;
     VideoFormat format;
     int channel = 1;
 };
@@ -82,15 +119,23 @@ void onNeedData(GstElement* p_source, guint, gpointer p_data)
         const uint64_t place = static_cast<uint64_t>((now - feed.start) / period);
         feed.frame = std::max(feed.frame, place);
     }
+    Frames& frames = *feed.settings.frames;
+    if (!frames.enter()) {
+        gst_app_src_end_of_stream(GST_APP_SRC(p_source));
+        return;
+    }
     const size_t bytes = feed.settings.format.bytes();
     GstBuffer* buffer = gst_buffer_new_allocate(nullptr, bytes, nullptr);
-    if (!buffer)
+    if (!buffer) {
+        frames.leave();
         return;
+    }
     GstMapInfo map;
     if (gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
-        feed.settings.frames->render(feed.settings.channel, feed.settings.format, feed.frame, map.data);
+        frames.source.render(feed.settings.channel, feed.settings.format, feed.frame, map.data);
         gst_buffer_unmap(buffer, &map);
     }
+    frames.leave();
     // Times from the grid, not from when each picture was made: a player
     // reads the rate from them, whatever the machine's load.
     GST_BUFFER_PTS(buffer) = feed.firstTime + static_cast<GstClockTime>(period.count()) * feed.frame;
@@ -135,7 +180,7 @@ gboolean sweep(gpointer p_pool)
 }  // namespace
 
 struct RtspServer::Impl {
-    FrameSource& frames;
+    std::shared_ptr<Frames> frames;
     std::mutex mutex;
     GMainContext* context = nullptr;
     GMainLoop* loop = nullptr;
@@ -147,7 +192,7 @@ struct RtspServer::Impl {
     std::thread thread;
     bool running = false;
 
-    explicit Impl(FrameSource& p_frames) : frames(p_frames) {}
+    explicit Impl(FrameSource& p_frames) : frames(std::make_shared<Frames>(p_frames)) {}
 };
 
 RtspServer::RtspServer(FrameSource& frames, const std::string& host, int port) : m_impl(new Impl(frames))
@@ -200,7 +245,7 @@ void RtspServer::mount(const sensoronvif::OnvifVideoEncoder& encoder, int channe
     gst_rtsp_media_factory_add_role(factory, kRole, GST_RTSP_PERM_MEDIA_FACTORY_ACCESS, G_TYPE_BOOLEAN, TRUE,
                                     GST_RTSP_PERM_MEDIA_FACTORY_CONSTRUCT, G_TYPE_BOOLEAN, TRUE, nullptr);
     MountSettings* settings = new MountSettings;
-    settings->frames = &m_impl->frames;
+    settings->frames = m_impl->frames;
     settings->format.width = encoder.width;
     settings->format.height = encoder.height;
     settings->format.frameRate = encoder.frameRate > 0 ? encoder.frameRate : 1;
@@ -246,8 +291,10 @@ void RtspServer::stop()
 {
     Impl& impl = *m_impl;
     std::lock_guard<std::mutex> lock(impl.mutex);
-    if (!impl.running)
+    if (!impl.running) {
+        impl.frames->stop();
         return;
+    }
     impl.running = false;
     // The sessions end on the loop's thread, which owns the connections.
     GSource* closing = g_idle_source_new();
@@ -267,6 +314,8 @@ void RtspServer::stop()
     g_source_attach(closing, impl.context);
     g_source_unref(closing);
     impl.thread.join();
+    // No picture is made from here on: the frame source may go.
+    impl.frames->stop();
 }
 
 }  // namespace sensorctl
