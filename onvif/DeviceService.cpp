@@ -20,38 +20,17 @@ struct ServiceEntry {
     void (*writeCapabilities)(const Exchange&, XmlWriter&);
 };
 
-void writeDeviceServiceCapabilities(const Exchange&, XmlWriter& p_out)
+void writeDeviceServiceCapabilities(const Exchange& p_exchange, XmlWriter& p_out)
 {
     p_out.start("tds:Capabilities");
     p_out.start("tds:Network").attribute("IPFilter", "false").attribute("ZeroConfiguration", "false")
         .attribute("IPVersion6", "false").attribute("DynDNS", "false").end();
     p_out.start("tds:Security").attribute("TLS1.2", "false").attribute("UsernameToken", "true")
         .attribute("HttpDigest", "false").end();
-    p_out.start("tds:System").attribute("DiscoveryResolve", "false").attribute("DiscoveryBye", "false")
+    const char* szDiscovery = p_exchange.device.setup.discovery ? "true" : "false";
+    p_out.start("tds:System").attribute("DiscoveryResolve", szDiscovery).attribute("DiscoveryBye", szDiscovery)
         .attribute("RemoteDiscovery", "false").attribute("SystemBackup", "false").attribute("SystemLogging", "false")
         .attribute("HttpFirmwareUpgrade", "false").end();
-    p_out.end();
-}
-
-void writeStreaming(XmlWriter& p_out, const char* p_szName, bool p_bAttributes)
-{
-    if (p_bAttributes) {
-        p_out.start(p_szName).attribute("RTPMulticast", "false").attribute("RTP_TCP", "false")
-            .attribute("RTP_RTSP_TCP", "false").end();
-        return;
-    }
-    p_out.start(p_szName).leaf("tt:RTPMulticast", "false").leaf("tt:RTP_TCP", "false")
-        .leaf("tt:RTP_RTSP_TCP", "false").end();
-}
-
-void writeMediaServiceCapabilities(const Exchange& p_exchange, XmlWriter& p_out)
-{
-    const bool snapshots = !p_exchange.device.setup.snapshotPath.empty();
-    p_out.start("trt:Capabilities").attribute("SnapshotUri", snapshots ? "true" : "false").attribute("Rotation", "false");
-    p_out.start("trt:ProfileCapabilities")
-        .attribute("MaximumNumberOfProfiles", std::to_string(p_exchange.device.channels.size()))
-        .end();
-    writeStreaming(p_out, "trt:StreamingCapabilities", true);
     p_out.end();
 }
 
@@ -125,8 +104,10 @@ bool getCapabilities(Exchange& p_exchange)
     if (bImaging)
         out.start("tt:Imaging").leaf("tt:XAddr", serviceAddress(p_exchange, OnvifDevice::kImagingServicePath)).end();
     if (bMedia) {
+        const char* szRtsp = p_exchange.device.setup.rtspPort > 0 ? "true" : "false";
         out.start("tt:Media").leaf("tt:XAddr", serviceAddress(p_exchange, OnvifDevice::kMediaServicePath));
-        writeStreaming(out, "tt:StreamingCapabilities", false);
+        out.start("tt:StreamingCapabilities").leaf("tt:RTPMulticast", "false").leaf("tt:RTP_TCP", "false")
+            .leaf("tt:RTP_RTSP_TCP", szRtsp).end();
         out.end();
     }
     out.end().end();
@@ -167,6 +148,43 @@ bool getDeviceInformation(Exchange& p_exchange)
         .leaf("tds:SerialNumber", info.serialNumber)
         .leaf("tds:HardwareId", info.hardwareId)
         .end();
+    return true;
+}
+
+bool getScopes(Exchange& p_exchange)
+{
+    XmlWriter& out = p_exchange.body;
+    out.start("tds:GetScopesResponse");
+    // The device's scopes come from what it is; none is a client's to change.
+    for (const std::string& scope : scopesOf(p_exchange.device.setup))
+        out.start("tds:Scopes").leaf("tt:ScopeDef", "Fixed").leaf("tt:ScopeItem", scope).end();
+    out.end();
+    return true;
+}
+
+bool getDiscoveryMode(Exchange& p_exchange)
+{
+    bool bDiscoverable = false;
+    {
+        std::lock_guard<std::mutex> lock(p_exchange.device.streams.mutex);
+        bDiscoverable = p_exchange.device.streams.discoverable;
+    }
+    p_exchange.body.start("tds:GetDiscoveryModeResponse")
+        .leaf("tds:DiscoveryMode", bDiscoverable ? "Discoverable" : "NonDiscoverable").end();
+    return true;
+}
+
+bool setDiscoveryMode(Exchange& p_exchange)
+{
+    const TiXmlElement* mode = childNamed(p_exchange.request, "DiscoveryMode");
+    const std::string value = mode ? textOf(*mode) : std::string();
+    if (value != "Discoverable" && value != "NonDiscoverable")
+        return p_exchange.fail(senderFault("ter:InvalidArgVal", nullptr, "DiscoveryMode is Discoverable or NonDiscoverable"));
+    {
+        std::lock_guard<std::mutex> lock(p_exchange.device.streams.mutex);
+        p_exchange.device.streams.discoverable = value == "Discoverable";
+    }
+    p_exchange.body.start("tds:SetDiscoveryModeResponse").end();
     return true;
 }
 

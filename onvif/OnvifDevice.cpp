@@ -11,6 +11,7 @@
 #include "Services.h"
 #include "Soap.h"
 #include "WsSecurity.h"
+#include "Discovery.h"
 #include "sensorcontroller/ISensorController.h"
 
 namespace sensoronvif {
@@ -41,9 +42,28 @@ const OperationRow s_operations[] = {
     {OnvifDevice::kDeviceServicePath,  ns::kDevice,  "GetCapabilities",        true,  false, false, getCapabilities},
     {OnvifDevice::kDeviceServicePath,  ns::kDevice,  "GetServices",            true,  false, false, getServices},
     {OnvifDevice::kDeviceServicePath,  ns::kDevice,  "GetDeviceInformation",   false, false, false, getDeviceInformation},
+    {OnvifDevice::kDeviceServicePath,  ns::kDevice,  "GetScopes",              false, false, false, getScopes},
+    {OnvifDevice::kDeviceServicePath,  ns::kDevice,  "GetDiscoveryMode",       false, false, false, getDiscoveryMode},
+    {OnvifDevice::kDeviceServicePath,  ns::kDevice,  "SetDiscoveryMode",       false, false, false, setDiscoveryMode},
+    {OnvifDevice::kMediaServicePath,   ns::kMedia,   "GetServiceCapabilities", true,  false, false, getMediaServiceCapabilities},
     {OnvifDevice::kMediaServicePath,   ns::kMedia,   "GetProfiles",            false, false, false, getProfiles},
+    {OnvifDevice::kMediaServicePath,   ns::kMedia,   "GetProfile",             false, false, false, getProfile},
     {OnvifDevice::kMediaServicePath,   ns::kMedia,   "GetVideoSources",        false, false, false, getVideoSources},
     {OnvifDevice::kMediaServicePath,   ns::kMedia,   "GetSnapshotUri",         false, false, false, getSnapshotUri},
+    {OnvifDevice::kMediaServicePath,   ns::kMedia,   "GetVideoSourceConfigurations", false, false, false, getVideoSourceConfigurations},
+    {OnvifDevice::kMediaServicePath,   ns::kMedia,   "GetVideoSourceConfiguration",  false, false, false, getVideoSourceConfiguration},
+    {OnvifDevice::kMediaServicePath,   ns::kMedia,   "GetVideoSourceConfigurationOptions", false, false, false, getVideoSourceConfigurationOptions},
+    {OnvifDevice::kMediaServicePath,   ns::kMedia,   "GetVideoEncoderConfigurations", false, false, false, getVideoEncoderConfigurations},
+    {OnvifDevice::kMediaServicePath,   ns::kMedia,   "GetVideoEncoderConfiguration",  false, false, false, getVideoEncoderConfiguration},
+    {OnvifDevice::kMediaServicePath,   ns::kMedia,   "GetCompatibleVideoEncoderConfigurations", false, false, false, getCompatibleVideoEncoderConfigurations},
+    {OnvifDevice::kMediaServicePath,   ns::kMedia,   "GetVideoEncoderConfigurationOptions", false, false, false, getVideoEncoderConfigurationOptions},
+    {OnvifDevice::kMediaServicePath,   ns::kMedia,   "SetVideoEncoderConfiguration",  false, false, false, setVideoEncoderConfiguration},
+    {OnvifDevice::kMediaServicePath,   ns::kMedia,   "GetGuaranteedNumberOfVideoEncoderInstances", false, false, false, getGuaranteedNumberOfVideoEncoderInstances},
+    {OnvifDevice::kMediaServicePath,   ns::kMedia,   "GetStreamUri",           false, false, false, getStreamUri},
+    {OnvifDevice::kMediaServicePath,   ns::kMedia,   "GetAudioSources",        false, false, false, noAudio},
+    {OnvifDevice::kMediaServicePath,   ns::kMedia,   "GetAudioSourceConfigurations", false, false, false, noAudio},
+    {OnvifDevice::kMediaServicePath,   ns::kMedia,   "GetAudioEncoderConfigurations", false, false, false, noAudio},
+    {OnvifDevice::kMediaServicePath,   ns::kMedia,   "GetAudioOutputs",        false, false, false, noAudio},
     {OnvifDevice::kImagingServicePath, ns::kImaging, "GetServiceCapabilities", true,  false, false, getImagingServiceCapabilities},
     {OnvifDevice::kImagingServicePath, ns::kImaging, "GetImagingSettings",     false, true,  false, getImagingSettings},
     {OnvifDevice::kImagingServicePath, ns::kImaging, "SetImagingSettings",     false, true,  true,  setImagingSettings},
@@ -134,12 +154,13 @@ struct OnvifDevice::Impl {
     explicit Impl(const OnvifSetup& p_setup)
         : setup(p_setup),
           tokens(setup.users, setup.limits.freshnessSeconds, setup.limits.nonceCapacity),
-          context{setup, channels}
+          context{setup, channels, streams}
     {
         for (size_t i = 0; i < setup.channels.size(); ++i) {
             if (setup.channels[i].controller)
                 channels.emplace_back(new ImagingChannel(setup.channels[i], channels.size()));
         }
+        streams.encoders = defaultVideoEncoders(setup.channels);
     }
 
     // False with the fault to answer in p_refusal.
@@ -149,6 +170,7 @@ struct OnvifDevice::Impl {
     OnvifSetup setup;
     std::vector<std::unique_ptr<ImagingChannel> > channels;
     UsernameTokenCheck tokens;
+    StreamState streams;
     DeviceContext context;
 };
 
@@ -324,6 +346,53 @@ void OnvifDevice::refreshStyles()
     for (auto& channel : m_impl->channels) {
         std::lock_guard<std::mutex> lock(channel->mutex());
         channel->refresh();
+    }
+}
+
+std::vector<OnvifVideoEncoder> OnvifDevice::videoEncoders() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->streams.mutex);
+    return m_impl->streams.encoders;
+}
+
+void OnvifDevice::onEncoderChange(std::function<void(const OnvifVideoEncoder&)> listener)
+{
+    std::lock_guard<std::mutex> lock(m_impl->streams.mutex);
+    m_impl->streams.listener = std::move(listener);
+}
+
+bool OnvifDevice::discoverable() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->streams.mutex);
+    return m_impl->streams.discoverable;
+}
+
+std::string OnvifDevice::discoveryReply(const std::string& datagram, const std::string& xaddrs)
+{
+    try {
+        if (!discoverable())
+            return std::string();
+        return answerDiscovery(datagram, discoveryIdentity(m_impl->setup, xaddrs));
+    } catch (...) {
+        return std::string();
+    }
+}
+
+std::string OnvifDevice::discoveryHello(const std::string& xaddrs)
+{
+    try {
+        return discoverable() ? helloMessage(discoveryIdentity(m_impl->setup, xaddrs)) : std::string();
+    } catch (...) {
+        return std::string();
+    }
+}
+
+std::string OnvifDevice::discoveryBye()
+{
+    try {
+        return discoverable() ? byeMessage(discoveryIdentity(m_impl->setup, std::string())) : std::string();
+    } catch (...) {
+        return std::string();
     }
 }
 

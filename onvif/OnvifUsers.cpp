@@ -194,4 +194,12 @@ const std::string* OnvifUsers::passwordOf(const std::string& name) const
     return nullptr;
 }
 
+std::vector<std::string> OnvifUsers::names() const
+{
+    std::vector<std::string> out;
+    for (const auto& user : m_users)
+        out.push_back(user.first);
+    return out;
+}
+
 }  // namespace sensoronvif

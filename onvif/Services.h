@@ -11,6 +11,7 @@
 
 #include "ImagingChannel.h"
 #include "Soap.h"
+#include "StreamState.h"
 #include "XmlWriter.h"
 #include "sensorcontroller/onvif/OnvifTypes.h"
 
@@ -21,6 +22,7 @@ namespace sensoronvif {
 struct DeviceContext {
     const OnvifSetup& setup;
     const std::vector<std::unique_ptr<ImagingChannel> >& channels;
+    StreamState& streams;
 };
 
 struct Exchange {
@@ -50,11 +52,27 @@ bool getSystemDateAndTime(Exchange& p_exchange);
 bool getCapabilities(Exchange& p_exchange);
 bool getServices(Exchange& p_exchange);
 bool getDeviceInformation(Exchange& p_exchange);
+bool getScopes(Exchange& p_exchange);
+bool getDiscoveryMode(Exchange& p_exchange);
+bool setDiscoveryMode(Exchange& p_exchange);
 
 // Media service
 bool getProfiles(Exchange& p_exchange);
+bool getProfile(Exchange& p_exchange);
 bool getVideoSources(Exchange& p_exchange);
 bool getSnapshotUri(Exchange& p_exchange);
+bool getVideoSourceConfigurations(Exchange& p_exchange);
+bool getVideoSourceConfiguration(Exchange& p_exchange);
+bool getVideoSourceConfigurationOptions(Exchange& p_exchange);
+bool getVideoEncoderConfigurations(Exchange& p_exchange);
+bool getVideoEncoderConfiguration(Exchange& p_exchange);
+bool getCompatibleVideoEncoderConfigurations(Exchange& p_exchange);
+bool getVideoEncoderConfigurationOptions(Exchange& p_exchange);
+bool setVideoEncoderConfiguration(Exchange& p_exchange);
+bool getGuaranteedNumberOfVideoEncoderInstances(Exchange& p_exchange);
+bool getStreamUri(Exchange& p_exchange);
+bool getMediaServiceCapabilities(Exchange& p_exchange);
+bool noAudio(Exchange& p_exchange);
 
 // Imaging service
 bool getImagingServiceCapabilities(Exchange& p_exchange);
@@ -71,6 +89,8 @@ bool setCurrentPreset(Exchange& p_exchange);
 
 // The imaging service's capabilities element (GetServiceCapabilities, GetServices).
 void writeImagingServiceCapabilities(const Exchange& p_exchange, XmlWriter& p_out);
+// The media service's capabilities element (GetServiceCapabilities, GetServices).
+void writeMediaServiceCapabilities(const Exchange& p_exchange, XmlWriter& p_out);
 
 // The service's address: base plus its path.
 std::string serviceAddress(const Exchange& p_exchange, const char* p_szPath);

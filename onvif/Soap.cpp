@@ -110,6 +110,11 @@ std::string localName(const TiXmlElement& p_element)
     return local;
 }
 
+bool namespaceOfPrefix(const TiXmlElement& p_element, const std::string& p_prefix, std::string& p_uri)
+{
+    return resolvePrefix(p_element, p_prefix, p_uri);
+}
+
 bool namespaceOf(const TiXmlElement& p_element, std::string& p_uri)
 {
     std::string prefix, local;

@@ -34,6 +34,9 @@ std::string localName(const TiXmlElement& p_element);
 // up through the element's ancestors; false for an undeclared prefix.
 bool namespaceOf(const TiXmlElement& p_element, std::string& p_uri);
 bool isNamed(const TiXmlElement& p_element, const char* p_szUri, const char* p_szLocal);
+// The namespace a prefix ("" for the default) is bound to at the element,
+// for QNames in text (WS-Discovery's Types).
+bool namespaceOfPrefix(const TiXmlElement& p_element, const std::string& p_prefix, std::string& p_uri);
 // The value of a namespace-qualified attribute ("env:mustUnderstand").
 bool qualifiedAttribute(const TiXmlElement& p_element, const char* p_szUri, const char* p_szLocal,
                         std::string& p_value);

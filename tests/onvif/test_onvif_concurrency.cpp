@@ -65,4 +65,63 @@ TEST_F(OnvifConcurrency, WritesAndReadsOfOneChannelEachSeeAWholeRequest)
     EXPECT_EQ(brightness, valueOf(m_h->fileRecords(m_h->schemeFile(0)), KEY_BRIGHTNESS));
 }
 
+// Encoder changes, profile reads, discovery answers and a mode switch from
+// several threads: each profile read sees one whole configuration (width
+// and height of the same size), and the host hears every change.
+TEST_F(OnvifConcurrency, EncoderChangesAndDiscoveryAnswersDoNotMix)
+{
+    std::atomic<int> heard(0), failures(0);
+    m_device->onEncoderChange([&](const sensoronvif::OnvifVideoEncoder&) { ++heard; });
+    const std::vector<sensoronvif::OnvifVideoEncoder> encoders = m_device->videoEncoders();
+    ASSERT_FALSE(encoders.empty());
+    const int fullWidth = encoders[0].width, fullHeight = encoders[0].height;
+    const std::string probe =
+        "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\" "
+        "xmlns:a=\"http://schemas.xmlsoap.org/ws/2004/08/addressing\" "
+        "xmlns:d=\"http://schemas.xmlsoap.org/ws/2005/04/discovery\"><s:Header>"
+        "<a:Action>http://schemas.xmlsoap.org/ws/2005/04/discovery/Probe</a:Action>"
+        "<a:MessageID>urn:uuid:0a6dc791-2be6-4991-9af1-454778a1917a</a:MessageID><a:Pad>" + std::string(600, 'p') +
+        "</a:Pad></s:Header><s:Body><d:Probe/></s:Body></s:Envelope>";
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&, i] {
+            OnvifTestClient client(*m_device);
+            for (int n = 0; n < 20; ++n) {
+                if (i == 0) {
+                    const bool half = n % 2;
+                    const std::string size = "<tt:Width>" + std::to_string(half ? fullWidth / 2 : fullWidth) +
+                                             "</tt:Width><tt:Height>" + std::to_string(half ? fullHeight / 2 : fullHeight) +
+                                             "</tt:Height>";
+                    Reply reply = client.call(kMediaPath, "<trt:SetVideoEncoderConfiguration><trt:Configuration token=\"" +
+                                                              encoders[0].token + "\"><tt:Resolution>" + size +
+                                                              "</tt:Resolution></trt:Configuration>"
+                                                              "</trt:SetVideoEncoderConfiguration>");
+                    if (!reply.ok())
+                        ++failures;
+                } else if (i == 1) {
+                    Reply reply = client.call(kMediaPath, "<trt:GetProfiles/>");
+                    const std::string width = reply.text("GetProfilesResponse/Profiles/VideoEncoderConfiguration/Resolution/Width");
+                    const std::string height = reply.text("GetProfilesResponse/Profiles/VideoEncoderConfiguration/Resolution/Height");
+                    const bool whole = (width == std::to_string(fullWidth) && height == std::to_string(fullHeight)) ||
+                                       (width == std::to_string(fullWidth / 2) && height == std::to_string(fullHeight / 2));
+                    if (!whole)
+                        ++failures;
+                } else if (i == 2) {
+                    m_device->discoveryReply(probe, "http://192.0.2.7/onvif/device_service");
+                } else {
+                    Reply reply = client.call(kDevicePath, std::string("<tds:SetDiscoveryMode><tds:DiscoveryMode>") +
+                                                               (n % 2 ? "Discoverable" : "NonDiscoverable") +
+                                                               "</tds:DiscoveryMode></tds:SetDiscoveryMode>");
+                    if (!reply.ok())
+                        ++failures;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, failures.load());
+    EXPECT_EQ(20, heard.load());
+}
+
 }  // namespace

@@ -265,7 +265,8 @@ TEST(SoapChannels, EachChannelIsAVideoSourceOfItsOwn)
                                                      "<tt:Height>512</tt:Height>"));
         reply = client.call(kMediaPath, "<trt:GetProfiles/>");
         ASSERT_TRUE(reply.ok()) << reply.body;
-        EXPECT_EQ(2u, reply.texts("GetProfilesResponse/Profiles/Name").size());
+        // Each channel streams H.264 and JPEG, a profile each.
+        EXPECT_EQ(4u, reply.texts("GetProfilesResponse/Profiles/Name").size());
         EXPECT_NE(std::string::npos, reply.body.find("<tt:SourceToken>VideoSource_2</tt:SourceToken>"));
 
         sim::clearCallLog();

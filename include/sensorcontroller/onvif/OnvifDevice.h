@@ -3,8 +3,9 @@
 
 /// \file
 /// The ONVIF face of a camera: the Imaging service over the sensor
-/// controllers of its channels, with the minimum of the Device and Media
-/// services a client needs to reach it. No HTTP here: the camera's own web
+/// controllers of its channels, the Device service, the Media service's
+/// profiles and stream addresses for the host's RTSP streams, and the
+/// WS-Discovery messages (the host owns the sockets). No HTTP here: the camera's own web
 /// server hands each POST body to OnvifDevice::handle and sends back the
 /// status and body it returns.
 ///
@@ -52,6 +53,11 @@ public:
     virtual bool run(bool changes, const std::function<OnvifResponse()>& operation, OnvifResponse& reply) = 0;
 };
 
+/// The encoders a device over these channels starts with: each channel's
+/// main stream in H.264, and in JPEG at the largest size RTP can carry JPEG
+/// in (2040 pixels a side).
+SENSOR_ONVIF_API std::vector<OnvifVideoEncoder> defaultVideoEncoders(const std::vector<OnvifChannel>& channels);
+
 /// The ONVIF services of a camera over its channels' controllers.
 class SENSOR_ONVIF_API OnvifDevice {
 public:
@@ -95,6 +101,27 @@ public:
     /// Reads the fitted styles again, for when the processor's ranges or the
     /// show flags have changed since construction.
     void refreshStyles();
+
+    /// The encoders as clients last configured them.
+    std::vector<OnvifVideoEncoder> videoEncoders() const;
+    /// Called (on the thread of handle) after SetVideoEncoderConfiguration
+    /// changed an encoder, so the host's stream follows.
+    void onEncoderChange(std::function<void(const OnvifVideoEncoder&)> listener);
+
+    /// WS-Discovery: the answer to one datagram received on the discovery
+    /// port. Never throws.
+    /// \return a ProbeMatches or ResolveMatches envelope naming the device
+    ///   at xaddrs ("http://192.0.2.7:80/onvif/device_service"), or empty
+    ///   when the datagram is malformed, too large, asks for other types or
+    ///   scopes, would be answered by a message much larger than itself, or
+    ///   the device is NonDiscoverable.
+    std::string discoveryReply(const std::string& datagram, const std::string& xaddrs);
+    /// The Hello announcement (at start); empty when NonDiscoverable.
+    std::string discoveryHello(const std::string& xaddrs);
+    /// The Bye announcement (at stop); empty when NonDiscoverable.
+    std::string discoveryBye();
+    /// Whether the discovery mode is Discoverable (SetDiscoveryMode).
+    bool discoverable() const;
 
     /// The answer for a request the host cannot hand to the device now (a
     /// lock of its own stayed busy).

@@ -3,7 +3,8 @@
 
 /// \file
 /// The plain records of the ONVIF face: a channel, the device information,
-/// the limits, the setup that holds them, and one request and its response.
+/// a video encoder configuration, the limits, the setup that holds them, and
+/// one request and its response.
 /// OnvifDevice.h declares the device that takes and gives them; this header
 /// alone is what a file needs that only passes the records on. Usable from
 /// C++14.
@@ -42,6 +43,28 @@ struct OnvifDeviceInformation {
     std::string hardwareId;       ///< the machine's hardware code (informationFromMachine)
 };
 
+/// One video encoder configuration of a channel: what the RTSP stream at
+/// `path` carries. Each channel has two, one per encoding, each in a media
+/// profile of its own ("Profile_1" H.264, "Profile_1_JPEG" JPEG); clients
+/// change them with SetVideoEncoderConfiguration, within the options the
+/// channel's main stream allows.
+struct OnvifVideoEncoder {
+    /// What an encoder makes: H.264 (Baseline) or JPEG pictures.
+    enum Encoding { H264, JPEG };
+    std::string token;       ///< "VideoEncoderConfiguration_1", "VideoEncoderConfiguration_1_JPEG"
+    std::string profile;     ///< its media profile: "Profile_1", "Profile_1_JPEG"
+    std::string path;        ///< the RTSP path: "/channel/1/h264", "/channel/1/jpeg"
+    int channelId = 1;       ///< the channel's channelId
+    size_t source = 0;       ///< its place among OnvifSetup::channels
+    Encoding encoding = H264;  ///< what the stream carries
+    int width = 0;           ///< the picture's width in pixels
+    int height = 0;          ///< the picture's height in pixels
+    int frameRate = 0;       ///< frames a second
+    int quality = 5;         ///< 1 (smallest) to 10 (best)
+    int bitrateKbps = 4096;  ///< H.264 only: the target bit rate
+    int govLength = 0;       ///< H.264 only: frames from one key frame to the next
+};
+
 /// The bounds the device holds every request to.
 struct OnvifLimits {
     size_t maxRequestBytes = 64 * 1024;  ///< larger bodies get a fault unread
@@ -65,6 +88,18 @@ struct OnvifSetup {
     /// ter:ActionNotSupported.
     std::string snapshotPath;
     OnvifLimits limits;  ///< the bounds of a request
+    /// Where the host serves the encoders' RTSP streams (GetStreamUri hands
+    /// out rtsp://HOST:PORT/PATH, HOST as the request reached the device);
+    /// 0: no streams, GetStreamUri answers with a fault.
+    int rtspPort = 0;
+    /// Whether the host answers WS-Discovery (what the Device service's
+    /// capabilities say).
+    bool discovery = false;
+    std::string location = "unknown";  ///< the location scope the device is named by
+    /// What tells this device from others of its model on the network (a
+    /// serial number, a folder): its WS-Discovery address is a name-based
+    /// UUID of it and the device information, the same every run.
+    std::string identity;
 };
 
 /// One POST to a service, as the host's web server received it.

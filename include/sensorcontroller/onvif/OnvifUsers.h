@@ -57,6 +57,9 @@ public:
     /// \return the password.
     /// \retval nullptr when there is no such user.
     const std::string* passwordOf(const std::string& name) const;
+    /// Every user's name, in the file's order (for a host's other services
+    /// that take the same users, as its RTSP streams do).
+    std::vector<std::string> names() const;
 
 private:
     void wipe();

@@ -22,6 +22,10 @@
 #include "serve/OnvifSnapshot.h"
 #include "serve/Snapshot.h"
 #include "serve/Page.h"
+#include "serve/Discovery.h"
+#ifdef SENSORCTL_STREAMING
+#include "serve/media/RtspServer.h"
+#endif
 
 namespace sensorctl {
 namespace {
@@ -99,7 +103,8 @@ std::string urlOf(const ListenAddress& address, int port)
 Result runServe(Session& session, const ServeOptions& options, const CommandRunner& runner)
 {
     if (!options.words.empty())
-        throw UsageError("usage: serve [--listen HOST:PORT] [--token TOKEN | --token-file FILE] [--onvif-users FILE]");
+        throw UsageError("usage: serve [--listen HOST:PORT] [--token TOKEN | --token-file FILE] [--onvif-users FILE]"
+                         " [--rtsp-port PORT] [--discovery IFACE]");
     ListenAddress address = ListenAddress::parse(options.listen);
     std::string token = tokenOf(options);
     if (token.empty() && !address.isLoopback())
@@ -111,6 +116,19 @@ Result runServe(Session& session, const ServeOptions& options, const CommandRunn
     // The folder is this server's until it ends: another server, a command
     // or a shell started on it finds it here instead of under its files.
     FolderOwner& owner = session.ownFolder();
+    // The streams and discovery take the ONVIF users: nothing is served to
+    // a client that could not also authenticate to the services.
+    if (options.rtspPort >= 0 && options.onvifUsers.empty())
+        throw UsageError("--rtsp-port needs --onvif-users: the streams take the ONVIF users");
+    if (!options.discovery.empty() && options.onvifUsers.empty())
+        throw UsageError("--discovery needs --onvif-users: it announces the ONVIF services");
+#ifndef SENSORCTL_STREAMING
+    if (options.rtspPort >= 0)
+        throw UsageError("--rtsp-port: this sensorctl was built without GStreamer's RTSP server");
+#endif
+    std::string discoveryAddress;
+    if (!options.discovery.empty())
+        discoveryAddress = DiscoveryResponder::addressOf(options.discovery);
     // Changes stay in memory until Save (flush), as on the camera; the page
     // asks before a reset, and the API wants it confirmed in the request.
     session.setOneShot(false);
@@ -126,6 +144,11 @@ Result runServe(Session& session, const ServeOptions& options, const CommandRunn
     Api api(live, runner);
     std::unique_ptr<OnvifMount> onvif;
     std::unique_ptr<OnvifSnapshots> onvifSnapshots;
+#ifdef SENSORCTL_STREAMING
+    // The streams too: the device's encoder changes reach them from the server's threads.
+    std::unique_ptr<FrameSource> frames;
+    std::unique_ptr<RtspServer> rtsp;
+#endif
     HttpServer server(address, token, static_cast<size_t>(options.eventStreams));
     // The streams hear of every event until the server is gone.
     struct Listening {
@@ -139,11 +162,35 @@ Result runServe(Session& session, const ServeOptions& options, const CommandRunn
     std::string error;
     if (!server.bind(error))
         throw UsageError(error);
+    OnvifStreaming streaming;
+    streaming.discovery = !options.discovery.empty();
+#ifdef SENSORCTL_STREAMING
+    if (options.rtspPort >= 0) {
+#ifdef SENSORCTL_PICTURE
+        frames = makePictureFrames(session.device());
+#else
+        frames = makeTestPattern();
+#endif
+        rtsp.reset(new RtspServer(*frames, address.host, options.rtspPort));
+        for (const std::string& name : onvifUsers.names())
+            rtsp->addUser(name, *onvifUsers.passwordOf(name));
+        if (!rtsp->start(error))
+            throw LibraryError(error);
+        streaming.rtspPort = rtsp->port();
+    }
+#endif
     if (!options.onvifUsers.empty()) {
-        onvif.reset(new OnvifMount(live, onvifUsers, hostOf(address, server.port()), !token.empty()));
+        onvif.reset(new OnvifMount(live, onvifUsers, hostOf(address, server.port()), !token.empty(), streaming));
         onvif->registerRoutes(server);
         onvifSnapshots.reset(new OnvifSnapshots(session.device(), pictures, onvifUsers));
         onvifSnapshots->registerRoutes(server);
+        sensoronvif::OnvifDevice& device = onvif->device();
+        onvifSnapshots->sizeBy([&device](const std::string& profile) {
+            for (const sensoronvif::OnvifVideoEncoder& encoder : device.videoEncoders())
+                if (encoder.profile == profile)
+                    return encoder.width;
+            return 0;
+        });
     }
     std::string url = urlOf(address, server.port());
     FolderHolder self;
@@ -152,6 +199,33 @@ Result runServe(Session& session, const ServeOptions& options, const CommandRunn
     std::string unannounced = owner.announce(self);
     if (!unannounced.empty())
         session.out().error(unannounced);
+#ifdef SENSORCTL_STREAMING
+    if (rtsp) {
+        // A stream for each encoder, following each change a client makes.
+        std::vector<int> numbers;
+        for (const ChannelInfo& info : session.device().channels())
+            numbers.push_back(info.number);
+        RtspServer& streams = *rtsp;
+        auto mount = [&streams, numbers](const sensoronvif::OnvifVideoEncoder& encoder) {
+            if (encoder.source < numbers.size())
+                streams.mount(encoder, numbers[encoder.source]);
+        };
+        for (const sensoronvif::OnvifVideoEncoder& encoder : onvif->device().videoEncoders())
+            mount(encoder);
+        onvif->device().onEncoderChange(mount);
+    }
+#endif
+    // Discovery starts (and fails, when its port is taken) before anything
+    // else runs; a client that hears its Hello finds the server up an
+    // instant later.
+    std::unique_ptr<DiscoveryResponder> discovery;
+    if (!options.discovery.empty()) {
+        // Where a client that found the camera on this interface reaches it.
+        discovery.reset(new DiscoveryResponder(onvif->device(), options.discovery,
+                                               "http://" + discoveryAddress + ":" + std::to_string(server.port()) +
+                                                   sensoronvif::OnvifDevice::kDeviceServicePath));
+        discovery->start();
+    }
     if (!server.start(error))
         throw LibraryError(error);
     live.startWatching();
@@ -162,24 +236,46 @@ Result runServe(Session& session, const ServeOptions& options, const CommandRunn
     for (const ChannelInfo& info : session.device().channels())
         channels += (channels.empty() ? "" : ", ") + std::to_string(info.number);
     channels = (session.device().channels().size() == 1 ? "channel " : "channels ") + channels;
+    std::string rtspUrl;
+    if (streaming.rtspPort > 0)
+        rtspUrl = "rtsp://" + hostOf(address, streaming.rtspPort) + "/";
+#ifdef SENSORCTL_PICTURE
+    const char* streamed = "the simulated picture";
+#else
+    const char* streamed = "a test pattern";
+#endif
     if (out.json())
         out.line(jsonText({{"event", "listening"}, {"url", url}, {"profile", session.profile().name},
-                           {"token", !token.empty()}, {"onvif", onvif ? json(onvifUrl) : json(nullptr)}}));
+                           {"token", !token.empty()}, {"onvif", onvif ? json(onvifUrl) : json(nullptr)},
+                           {"rtsp", rtspUrl.empty() ? json(nullptr) : json(rtspUrl)},
+                           {"pictures", rtspUrl.empty() ? json(nullptr) : json(streamed)},
+                           {"discovery", options.discovery.empty() ? json(nullptr) : json(options.discovery)}}));
     else
         out.line("serving the " + session.profile().name + " profile on " + out.bold(url) + " (" + channels +
                  (token.empty() ? "" : "; the API needs the token") +
-                 (onvif ? "; ONVIF at " + onvifUrl : std::string()) + "; Ctrl-C stops)");
+                 (onvif ? "; ONVIF at " + onvifUrl : std::string()) +
+                 (rtspUrl.empty() ? std::string() : "; streams at " + rtspUrl + " of " + streamed) +
+                 (options.discovery.empty() ? std::string() : "; discoverable on " + options.discovery) + "; Ctrl-C stops)");
     out.flush();
 
     while (!interrupted())
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     clearInterrupt();
 
-    // Requests waiting for the device are told the server is stopping; the
-    // streams end, the requests under way finish and every connection
-    // closes; then the watch stops and every controller is released with
-    // its files whole.
+    // Requests waiting for the device are told the server is stopping;
+    // discovery says Bye and the RTSP streams end; the event streams end,
+    // the requests under way finish and every connection closes; then the
+    // watch stops and every controller is released with its files whole.
     live.refuseRequests();
+    if (discovery)
+        discovery->stop();
+#ifdef SENSORCTL_STREAMING
+    if (rtsp) {
+        rtsp->stop();
+        rtsp.reset();
+        frames.reset();
+    }
+#endif
     events.close();
     server.stop();
     live.stop();
@@ -203,6 +299,11 @@ BoundCommand setupServe(CLI::App& sub, CommandRunner runner)
     sub.add_option("--event-streams", options->eventStreams,
                    "event streams (open pages) served at once; more are told to come back later (default 64)")
         ->check(CLI::Range(1, 1024));
+    sub.add_option("--rtsp-port", options->rtspPort,
+                   "serve every channel's H.264 and JPEG streams over RTSP on this port (0: any free one; needs --onvif-users)")
+        ->check(CLI::Range(0, 65535));
+    sub.add_option("--discovery", options->discovery,
+                   "answer WS-Discovery probes on this network interface and announce the camera there (needs --onvif-users)");
     return {options, [options, runner](Session& session) { return runServe(session, *options, runner); }};
 }
 

@@ -17,6 +17,8 @@ struct ServeOptions : CommandOptions {
     std::string token, tokenFile;
     std::string onvifUsers;  // the ONVIF users file; empty: no ONVIF services
     int eventStreams = 64;   // event streams open at once
+    int rtspPort = -1;       // -1: no RTSP streams; 0: any free port
+    std::string discovery;   // the interface WS-Discovery answers on; empty: none
 };
 // The API answers with the tool's own commands, run through runner.
 BoundCommand setupServe(CLI::App& sub, CommandRunner runner);

@@ -32,7 +32,7 @@ sensoronvif::OnvifUsers OnvifMount::loadUsers(const std::string& path)
 }
 
 OnvifMount::OnvifMount(LiveDevice& live, const sensoronvif::OnvifUsers& users, const std::string& host,
-                       bool fixedHost)
+                       bool fixedHost, const OnvifStreaming& streaming)
     : m_live(live), m_host(host), m_fixedHost(fixedHost)
 {
     Device& device = live.session().device();
@@ -49,6 +49,10 @@ OnvifMount::OnvifMount(LiveDevice& live, const sensoronvif::OnvifUsers& users, c
     setup.users = users;
     setup.defaultHost = host;
     setup.snapshotPath = kOnvifSnapshotPath;
+    setup.rtspPort = streaming.rtspPort;
+    setup.discovery = streaming.discovery;
+    // Each camera keeps its state folder from run to run, and no two share one.
+    setup.identity = device.folder().path();
     m_device.reset(new sensoronvif::OnvifDevice(setup));
 }
 

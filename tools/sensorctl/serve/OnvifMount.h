@@ -18,6 +18,12 @@
 
 namespace sensorctl {
 
+// What the device says of the host's other faces.
+struct OnvifStreaming {
+    int rtspPort = 0;        // where the RTSP streams are; 0: none
+    bool discovery = false;  // whether WS-Discovery answers
+};
+
 class OnvifMount {
 public:
     // The users file, checked as the library checks it (private, owned by
@@ -29,8 +35,11 @@ public:
     // fixedHost: those addresses always name where the server listens (or,
     // listening on every address, the one the client reached), never the
     // request's Host: with a token the server answers any Host.
-    OnvifMount(LiveDevice& live, const sensoronvif::OnvifUsers& users, const std::string& host, bool fixedHost);
+    OnvifMount(LiveDevice& live, const sensoronvif::OnvifUsers& users, const std::string& host, bool fixedHost,
+               const OnvifStreaming& streaming = OnvifStreaming());
     void registerRoutes(HttpServer& server);
+    // The library's device: its encoders and discovery answers.
+    sensoronvif::OnvifDevice& device() { return *m_device; }
 
 private:
     // What the pages know of a channel, to tell them what a request changed.

@@ -26,7 +26,7 @@ OnvifSnapshots::OnvifSnapshots(const Device& device, Pictures& pictures, const s
 
 void OnvifSnapshots::registerRoutes(HttpServer& server)
 {
-    server.route("GET", std::string(kOnvifSnapshotPath) + "/Profile_([0-9]{1,3})\\.jpg",
+    server.route("GET", std::string(kOnvifSnapshotPath) + "/Profile_([0-9]{1,3})(_JPEG)?\\.jpg",
                  [this](const HttpRequest& req, HttpResponse& res) { answer(req, res); });
 }
 
@@ -47,7 +47,9 @@ void OnvifSnapshots::answer(const HttpRequest& req, HttpResponse& res)
     const int number = m_pictures.numberOfPlace(m_places[profile - 1]);
     Snapshot shot;
     std::string error;
-    if (!m_pictures.snapshot(number, 0, shot, error)) {
+    const std::string suffix = req.matches.size() > 2 ? req.matches[2] : std::string();
+    const int width = m_widthOf ? m_widthOf("Profile_" + req.matches[1] + suffix) : 0;
+    if (!m_pictures.snapshot(number, width, shot, error)) {
         res.setHeader("Retry-After", "1");
         HttpServer::sendError(res, 503, error);
         return;

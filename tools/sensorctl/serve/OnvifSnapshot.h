@@ -8,6 +8,8 @@
 // authentication they send for it (docs/onvif.md says why not the others).
 
 #include <chrono>
+#include <functional>
+#include <string>
 
 #include "device/Device.h"
 #include "device/Pictures.h"
@@ -22,6 +24,9 @@ class OnvifSnapshots {
 public:
     OnvifSnapshots(const Device& device, Pictures& pictures, const sensoronvif::OnvifUsers& users);
     void registerRoutes(HttpServer& server);
+    // The width of a profile's snapshots ("Profile_1_JPEG"): its encoder's,
+    // as the ONVIF device says; without it, or 0, the main stream's.
+    void sizeBy(std::function<int(const std::string& profile)> widthOf) { m_widthOf = std::move(widthOf); }
 
 private:
     void answer(const HttpRequest& req, HttpResponse& res);
@@ -29,6 +34,7 @@ private:
     std::vector<int> m_places;  // by profile (Profile_1 first): the channel's place
     Pictures& m_pictures;
     DigestAuth m_auth;
+    std::function<int(const std::string&)> m_widthOf;
 };
 
 }  // namespace sensorctl

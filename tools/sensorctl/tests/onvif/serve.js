@@ -28,13 +28,14 @@ function sleep(ms) {
 }
 
 class Serve {
-  static async start(profile, scratch) {
-    const serve = new Serve(profile, fs.mkdtempSync(path.join(scratch, profile + '-')));
+  // extra: more arguments of serve ('--rtsp-port', '0').
+  static async start(profile, scratch, extra = []) {
+    const serve = new Serve(profile, fs.mkdtempSync(path.join(scratch, profile + '-')), extra);
     await serve.waitForUrl();
     return serve;
   }
 
-  constructor(profile, folder) {
+  constructor(profile, folder, extra = []) {
     this.profile = profile;
     this.folder = folder;
     this.state = path.join(folder, 'state');
@@ -45,7 +46,8 @@ class Serve {
     const env = { ...process.env, HOME: folder, XDG_STATE_HOME: folder, SENSOR_HOST_WAIT_US: '0' };
     delete env.SENSOR_CLOCK;
     this.process = spawn(program(),
-      ['--root', this.state, '--profile', profile, 'serve', '--listen', '127.0.0.1:0', '--onvif-users', this.usersFile],
+      ['--root', this.state, '--profile', profile, 'serve', '--listen', '127.0.0.1:0', '--onvif-users', this.usersFile,
+        ...extra],
       { env, stdio: ['ignore', fs.openSync(this.outPath, 'w'), fs.openSync(this.errPath, 'w')] });
     this.exited = new Promise((resolve) => this.process.on('exit', (code, signal) => resolve({ code, signal })));
   }
@@ -56,6 +58,9 @@ class Serve {
       const found = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(this.out());
       if (found) {
         this.port = Number(found[1]);
+        const streams = /streams at rtsp:\/\/127\.0\.0\.1:(\d+)\//.exec(this.out());
+        this.rtspPort = streams ? Number(streams[1]) : undefined;
+        this.simulatedPicture = /streams at rtsp:\S+ of the simulated picture/.test(this.out());
         this.mark = (await this.api('GET', '/api/calls')).next;
         return;
       }
