@@ -226,6 +226,22 @@ int readInteractive(Session& session, const ShellHooks& hooks)
     return status;
 }
 
+// Changes in the shell live in memory until flush, as on the camera; the
+// controllers are released when the shell ends, and such changes with them.
+void warnOfUnsaved(Session& session)
+{
+    Device& device = session.device();
+    for (const ChannelInfo& info : device.channels()) {
+        if (!device.isOpen(info.number))
+            continue;
+        Channel& channel = device.channel(info.number);
+        if (device.unsaved(channel))
+            session.out().error("channel " + std::to_string(info.number) + ", scheme " +
+                                std::to_string(channel.currentScheme()) +
+                                ": changes not saved are lost now ('flush' keeps them)");
+    }
+}
+
 }  // namespace
 
 std::string shellPrompt(Session& session)
@@ -243,6 +259,7 @@ Result runShell(Session& session, const CommandOptions& options, const ShellHook
     session.setOneShot(false);
     Result result;
     result.status = isatty(STDIN_FILENO) ? readInteractive(session, hooks) : readPiped(session, hooks);
+    warnOfUnsaved(session);
     // Each command printed its own result and errors already.
     return result;
 }

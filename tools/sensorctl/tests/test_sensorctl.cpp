@@ -263,10 +263,14 @@ TEST(SensorctlShell, DrivenThroughAPipe)
     EXPECT_NE(run.err.find("bogus"), std::string::npos);
     EXPECT_NE(run.err.find("500 is outside 0..100"), std::string::npos) << run.err;
     expectNoLibraryOutput(run);
-    // Only the flushed values outlive the shell.
+    // Only the flushed values outlive the shell, and it says so as it ends.
+    EXPECT_NE(run.err.find("channel 1, scheme 0: changes not saved are lost now"), std::string::npos) << run.err;
     json values = parsed(home.run({"--json", "get", "brightness", "contrast"}));
     EXPECT_EQ(values[0]["value"], 62);
     EXPECT_EQ(values[1]["value"], 40);
+    // Nothing to lose, nothing said.
+    ToolResult saved = home.run({"shell"}, "set brightness=64\nflush\n");
+    EXPECT_EQ(saved.err.find("not saved"), std::string::npos) << saved.err;
 }
 
 TEST(SensorctlWatch, SeesAScheduleSwitchOnAFastClock)
@@ -508,7 +512,10 @@ TEST(SensorctlShell, ReadsAndChangesEverySettingOfEveryProfileByName)
         }
         ASSERT_GT(count, 20u);
         ToolResult run = home.run({"--profile", profile, "shell"}, script);
-        EXPECT_EQ(run.err, "");
+        // Nothing is flushed here, so the shell ends by saying so, and says nothing else.
+        EXPECT_EQ(run.err.find('\n'), run.err.rfind('\n')) << run.err;
+        EXPECT_EQ(run.err.rfind("sensorctl: channel ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find("changes not saved are lost now"), std::string::npos) << run.err;
         EXPECT_EQ(run.status, 0);
 
         // Each set answers what was kept, and get reads that back.

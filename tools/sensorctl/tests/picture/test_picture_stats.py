@@ -183,7 +183,9 @@ def run_profile(sensorctl, work, profile, channel, kind):
     run = subprocess.run(args + ["shell"], input="\n".join(lines) + "\n", capture_output=True, text=True,
                          timeout=240)
     failures = []
-    if run.returncode != 0 or run.stderr.strip():
+    # The shell ends by saying its changes were not saved: they are not meant to be.
+    said = "\n".join(line for line in run.stderr.splitlines() if "changes not saved are lost now" not in line)
+    if run.returncode != 0 or said.strip():
         failures.append("%s channel %d: the shell said (status %d): %s" % (profile, channel, run.returncode,
                                                                             run.stderr.strip()[:2000]))
     for i, (name, _, light, base, change, stat, check) in enumerate(cases):
