@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sensorcontroller/onvif/OnvifDevice.h"
+#include "sensorcontroller/onvif/OnvifTypes.h"
 
 namespace sensoronvif {
 

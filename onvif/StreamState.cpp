@@ -50,36 +50,6 @@ EncoderOptions encoderOptionsFor(const OnvifChannel& p_channel, OnvifVideoEncode
     return options;
 }
 
-std::vector<OnvifVideoEncoder> defaultVideoEncoders(const std::vector<OnvifChannel>& channels)
-{
-    std::vector<OnvifVideoEncoder> encoders;
-    size_t source = 0;
-    for (const OnvifChannel& channel : channels) {
-        if (!channel.controller)
-            continue;
-        const size_t n = ++source;
-        for (OnvifVideoEncoder::Encoding encoding : {OnvifVideoEncoder::H264, OnvifVideoEncoder::JPEG}) {
-            const EncoderOptions options = encoderOptionsFor(channel, encoding);
-            if (options.resolutions.empty())
-                continue;
-            OnvifVideoEncoder encoder;
-            const bool bH264 = encoding == OnvifVideoEncoder::H264;
-            encoder.token = "VideoEncoderConfiguration_" + std::to_string(n) + (bH264 ? "" : "_JPEG");
-            encoder.profile = "Profile_" + std::to_string(n) + (bH264 ? "" : "_JPEG");
-            encoder.path = "/channel/" + std::to_string(n) + (bH264 ? "/h264" : "/jpeg");
-            encoder.channelId = channel.channelId;
-            encoder.source = n - 1;
-            encoder.encoding = encoding;
-            encoder.width = options.resolutions.front().first;
-            encoder.height = options.resolutions.front().second;
-            encoder.frameRate = options.maxFrameRate;
-            encoder.govLength = options.maxFrameRate;  // a key frame a second
-            encoders.push_back(encoder);
-        }
-    }
-    return encoders;
-}
-
 std::vector<std::string> scopesOf(const OnvifSetup& p_setup)
 {
     const std::string base = "onvif://www.onvif.org/";
