@@ -9,6 +9,15 @@ namespace sensorctl {
 
 namespace {
 
+int numberOr(const std::string& parameters, const char* name, int fallback)
+{
+    std::string text = moduleParameter(parameters, name);
+    int value = text.empty() ? 0 : atoi(text.c_str());
+    return value > 0 ? value : fallback;
+}
+
+}  // namespace
+
 sensorpicture::Clock deviceClock()
 {
     u16 fields[KTDeviceTime::FIELD_COUNT] = {};
@@ -23,15 +32,6 @@ sensorpicture::Clock deviceClock()
     clock.second = fields[KTDeviceTime::SECOND];
     return clock;
 }
-
-int numberOr(const std::string& parameters, const char* name, int fallback)
-{
-    std::string text = moduleParameter(parameters, name);
-    int value = text.empty() ? 0 : atoi(text.c_str());
-    return value > 0 ? value : fallback;
-}
-
-}  // namespace
 
 sensorpicture::Format pictureFormat(const ChannelInfo& info)
 {

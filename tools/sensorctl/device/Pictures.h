@@ -71,6 +71,8 @@ private:
 // The format a channel's module describes (main stream size and rate; a
 // sensor whose name starts with T is a thermal one).
 sensorpicture::Format pictureFormat(const ChannelInfo& info);
+// The device's clock as the picture prints it (zero when it cannot be read).
+sensorpicture::Clock deviceClock();
 
 }  // namespace sensorctl
 

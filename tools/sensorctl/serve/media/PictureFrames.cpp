@@ -13,21 +13,6 @@
 namespace sensorctl {
 namespace {
 
-sensorpicture::Clock deviceClock()
-{
-    u16 fields[KTDeviceTime::FIELD_COUNT] = {};
-    sensorpicture::Clock clock;
-    if (!KTDeviceTime::getCurrentTime(fields))
-        return clock;
-    clock.year = fields[KTDeviceTime::YEAR];
-    clock.month = fields[KTDeviceTime::MONTH];
-    clock.day = fields[KTDeviceTime::DAY];
-    clock.hour = fields[KTDeviceTime::HOUR];
-    clock.minute = fields[KTDeviceTime::MINUTE];
-    clock.second = fields[KTDeviceTime::SECOND];
-    return clock;
-}
-
 // The simulated processor's picture of each channel, one renderer per
 // channel and size (its automatic exposure and focus settle over the frames
 // it draws). Frames are numbered by the time since the streams started, so
