@@ -290,18 +290,16 @@ OnvifResponse OnvifDevice::Impl::handle(const OnvifRequest& p_request, OnvifCont
     return response;
 }
 
-OnvifDevice::OnvifDevice(const OnvifSetup& setup) : m_impl(new Impl(setup)) {}
+namespace {
 
-OnvifDevice::~OnvifDevice() = default;
-
-OnvifControllerGate::~OnvifControllerGate() = default;
-
-OnvifResponse OnvifDevice::handle(const OnvifRequest& request)
+// Whatever the request meets (out of memory, most likely), the client gets
+// a fault and the host its thread back.
+template <typename Work>
+OnvifResponse guarded(Work work)
 {
     try {
-        return m_impl->handle(request, nullptr);
+        return work();
     } catch (...) {
-        // Out of memory, most likely: the client gets a fault, the host its thread back.
         try {
             return faultResponse(receiverFault("ter:Action", nullptr, "the device could not answer"));
         } catch (...) {
@@ -313,21 +311,22 @@ OnvifResponse OnvifDevice::handle(const OnvifRequest& request)
     }
 }
 
+}  // namespace
+
+OnvifDevice::OnvifDevice(const OnvifSetup& setup) : m_impl(new Impl(setup)) {}
+
+OnvifDevice::~OnvifDevice() = default;
+
+OnvifControllerGate::~OnvifControllerGate() = default;
+
+OnvifResponse OnvifDevice::handle(const OnvifRequest& request)
+{
+    return guarded([&] { return m_impl->handle(request, nullptr); });
+}
+
 OnvifResponse OnvifDevice::handle(const OnvifRequest& request, OnvifControllerGate& gate)
 {
-    try {
-        return m_impl->handle(request, &gate);
-    } catch (...) {
-        // Out of memory, most likely: the client gets a fault, the host its thread back.
-        try {
-            return faultResponse(receiverFault("ter:Action", nullptr, "the device could not answer"));
-        } catch (...) {
-            OnvifResponse response;
-            response.status = 500;
-            response.body.clear();
-            return response;
-        }
-    }
+    return guarded([&] { return m_impl->handle(request, &gate); });
 }
 
 bool OnvifDevice::touchesControllers(const OnvifRequest& request) const
