@@ -6,7 +6,9 @@
 // percentile and throughput; then the server's resident memory idle, with
 // 64 event streams open and after 100,000 requests.
 //
-// Usage: bench_serve SENSORCTL [requests per connection]   (scripts/bench --serve)
+// Usage: bench_serve SENSORCTL [requests per connection [ONLY]]   (scripts/bench --serve)
+// ONLY: just the faces whose name holds it; "events": just the event streams
+// and the memory.
 // Each connection comes from an address of its own in 127/8 and sends fewer
 // requests than the rate limit's burst, so no answer is a 429.
 
@@ -419,10 +421,11 @@ long residentKiB(int pid)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        fprintf(stderr, "usage: bench_serve SENSORCTL [requests per connection]\n");
+        fprintf(stderr, "usage: bench_serve SENSORCTL [requests per connection [ONLY]]\n");
         return 2;
     }
     const int each = argc > 2 ? atoi(argv[2]) : 300;
+    const std::string only = argc > 3 ? argv[3] : "";
     signal(SIGPIPE, SIG_IGN);
     // Measured first, in cameras of their own that are gone before serve starts.
     // The simulated processor prints what it is given: not into the table.
@@ -482,6 +485,8 @@ int main(int argc, char** argv)
     size_t requests = 0;
     for (size_t f = 0; f < sizeof kFaces / sizeof kFaces[0]; ++f) {
         const Face& face = kFaces[f];
+        if (!only.empty() && strstr(face.name, only.c_str()) == nullptr)
+            continue;
         const double op = operations[f];
         Bare bare;
         {
@@ -503,6 +508,11 @@ int main(int argc, char** argv)
         stopBare(bare);
     }
 
+    if (!only.empty() && only != "events") {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        return 0;
+    }
     // 64 pages; how long a change takes to reach every one of them (from
     // the request sent to the event read on each stream).
     std::vector<std::unique_ptr<Link>> pages;

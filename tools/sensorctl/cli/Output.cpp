@@ -6,6 +6,12 @@
 #include <algorithm>
 
 namespace sensorctl {
+
+std::string jsonText(const json& value)
+{
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 namespace {
 
 // Display width of UTF-8 text: continuation bytes and colour sequences

@@ -16,6 +16,9 @@ namespace sensorctl {
 
 using json = nlohmann::ordered_json;
 
+// JSON as sent: one line; text that is not UTF-8 is replaced, never thrown over.
+std::string jsonText(const json& value);
+
 // Exit statuses of every command.
 enum ExitStatus { kOk = 0, kRefused = 1, kBadInput = 2 };
 

@@ -1,16 +1,23 @@
 #include "device/EventHub.h"
 
+#include <algorithm>
+
 namespace sensorctl {
 
-void EventHub::publish(const std::string& type, json data)
+void EventHub::publish(const std::string& type, const json& data)
 {
+    std::shared_ptr<Event> event = std::make_shared<Event>();
+    event->type = type;
+    event->data = jsonText(data);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_events.push_back({++m_lastId, type, std::move(data)});
+        event->id = m_lastId.load() + 1;
+        m_events.push_back(std::move(event));
         while (m_events.size() > kKeep)
             m_events.pop_front();
+        // Raised only once the event is kept: a reader that sees the id finds it.
+        m_lastId.store(m_events.back()->id);
     }
-    m_changed.notify_all();
     std::lock_guard<std::mutex> lock(m_listenerMutex);
     if (m_listener)
         m_listener();
@@ -22,49 +29,25 @@ void EventHub::setListener(std::function<void()> listener)
     m_listener = std::move(listener);
 }
 
-std::vector<Event> EventHub::after(uint64_t after)
+std::vector<std::shared_ptr<const Event>> EventHub::after(uint64_t after)
 {
-    return waitAfter(after, std::chrono::milliseconds(0));
-}
-
-std::vector<Event> EventHub::waitAfter(uint64_t after, std::chrono::milliseconds timeout)
-{
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait_for(lock, timeout, [&] { return m_closed || m_lastId > after; });
-    std::vector<Event> out;
+    std::vector<std::shared_ptr<const Event>> out;
     if (m_closed)
         return out;
-    for (const Event& event : m_events)
-        if (event.id > after)
-            out.push_back(event);
-    return out;
-}
-
-uint64_t EventHub::lastId()
-{
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_lastId;
+    if (m_events.empty() || m_events.back()->id <= after)
+        return out;
+    // Ids are consecutive: the ones wanted are the last few.
+    const size_t newer = static_cast<size_t>(std::min<uint64_t>(m_events.back()->id - after, m_events.size()));
+    for (size_t i = m_events.size() - newer; i < m_events.size(); ++i)
+        out.push_back(m_events[i]);
+    return out;
 }
 
 uint64_t EventHub::oldestId()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_events.empty() ? m_lastId + 1 : m_events.front().id;
-}
-
-void EventHub::close()
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_closed = true;
-    }
-    m_changed.notify_all();
-}
-
-bool EventHub::closed()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_closed;
+    return m_events.empty() ? m_lastId.load() + 1 : m_events.front()->id;
 }
 
 }  // namespace sensorctl

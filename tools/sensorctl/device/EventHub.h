@@ -6,10 +6,10 @@
 
 #include <stdint.h>
 
-#include <chrono>
-#include <condition_variable>
+#include <atomic>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,36 +21,34 @@ namespace sensorctl {
 struct Event {
     uint64_t id = 0;
     std::string type;  // "settings", "switch", "daynight", ...
-    json data;
+    std::string data;  // the event's JSON, written once for every page
 };
 
 class EventHub {
 public:
     enum : size_t { kKeep = 256 };
 
-    void publish(const std::string& type, json data);
-    // The events after `after`, waiting up to `timeout` for the first one;
-    // empty after a timeout or once closed.
-    std::vector<Event> waitAfter(uint64_t after, std::chrono::milliseconds timeout);
-    // The events after `after` kept now, without waiting.
-    std::vector<Event> after(uint64_t after);
+    // Safe from any thread; the listener runs on the publishing one.
+    void publish(const std::string& type, const json& data);
+    // The events after `after` kept now. Shared, not copied: every open page
+    // reads the same ones.
+    std::vector<std::shared_ptr<const Event>> after(uint64_t after);
     // Called after every publish (null: none), on the publishing thread;
     // once this returns, the one before is called no more.
     void setListener(std::function<void()> listener);
     // The newest id (0 before any event), and the oldest one still kept
     // (one past the newest when none is).
-    uint64_t lastId();
+    uint64_t lastId() const { return m_lastId.load(); }
     uint64_t oldestId();
-    // Wakes every waiter for good: the server is stopping.
-    void close();
-    bool closed();
+    // No events from now on: the server is stopping.
+    void close() { m_closed = true; }
+    bool closed() const { return m_closed.load(); }
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<Event> m_events;
-    uint64_t m_lastId = 0;
-    bool m_closed = false;
+    std::mutex m_mutex;  // guards m_events
+    std::deque<std::shared_ptr<const Event>> m_events;
+    std::atomic<uint64_t> m_lastId{0};
+    std::atomic<bool> m_closed{false};
     std::mutex m_listenerMutex;
     std::function<void()> m_listener;
 };

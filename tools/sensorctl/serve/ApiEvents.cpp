@@ -26,13 +26,14 @@ public:
         // woken for shows as late (after a comment) rather than on time.
         if (quiet)
             text += ":\n\n";
-        for (const Event& event : m_hub.after(m_position)) {
-            text += "id: " + std::to_string(event.id) + "\nevent: " + event.type + "\ndata: " + jsonText(event.data) +
-                    "\n\n";
-            m_position = event.id;
+        for (const auto& event : m_hub.after(m_position)) {
+            text += "id: " + std::to_string(event->id) + "\nevent: " + event->type + "\ndata: " + event->data + "\n\n";
+            m_position = event->id;
         }
         return true;
     }
+
+    bool waiting() const override { return !m_hub.closed() && m_hub.lastId() <= m_position; }
 
 private:
     EventHub& m_hub;

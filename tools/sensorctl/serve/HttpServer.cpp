@@ -243,11 +243,6 @@ bool ListenAddress::isWildcard() const
     return isWildcardHost(host);
 }
 
-std::string jsonText(const json& value)
-{
-    return value.dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
 bool sameSecret(const std::string& a, const std::string& b)
 {
     unsigned char differ = a.size() == b.size() ? 0 : 1;
@@ -765,12 +760,17 @@ ssize_t HttpServer::Impl::readStream(void* cls, uint64_t, char* buffer, size_t m
 {
     Stream& stream = *static_cast<Stream*>(cls);
     Impl& impl = *stream.impl;
-    if (stream.pending.empty()) {
-        std::lock_guard<std::mutex> lock(impl.m_streamMutex);
-        bool quiet = stream.quiet;
-        stream.quiet = false;
+    while (stream.pending.empty()) {
+        bool quiet = false, closed = false;
+        {
+            std::lock_guard<std::mutex> lock(impl.m_streamMutex);
+            quiet = stream.quiet;
+            stream.quiet = false;
+            closed = impl.m_streamsClosed;
+        }
+        // The events are written outside the lock: every open page reads at once.
         bool more = false;
-        if (!impl.m_streamsClosed) {
+        if (!closed) {
             try {
                 more = stream.source->next(stream.pending, quiet);
             } catch (...) {
@@ -779,7 +779,10 @@ ssize_t HttpServer::Impl::readStream(void* cls, uint64_t, char* buffer, size_t m
         }
         if (!more && stream.pending.empty())
             return MHD_CONTENT_READER_END_OF_STREAM;
-        if (stream.pending.empty()) {
+        if (!stream.pending.empty())
+            break;
+        std::lock_guard<std::mutex> lock(impl.m_streamMutex);
+        if (stream.source->waiting() && !stream.quiet && !impl.m_streamsClosed) {
             // Nothing to send: the connection leaves the loop until woken.
             stream.suspended = true;
             MHD_suspend_connection(stream.connection);

@@ -86,7 +86,12 @@ public:
     // Appends what is to be sent now (nothing: wait to be woken);
     // quiet: nothing was sent for a while, a comment finds out whether the
     // client is still there. false ends the stream.
+    // Called on the connection's thread, without the server's locks.
     virtual bool next(std::string& text, bool quiet) = 0;
+    // Nothing arrived since next() looked: the server suspends the
+    // connection only then, and under the lock its wake-up takes, so that
+    // no wake-up falls between the two.
+    virtual bool waiting() const = 0;
 };
 
 struct HttpResponse {
@@ -166,9 +171,6 @@ public:
 private:
     std::unique_ptr<Impl> m_impl;
 };
-
-// JSON as sent: one line; text that is not UTF-8 is replaced, never thrown over.
-std::string jsonText(const json& value);
 
 // Equal in time that does not depend on where the texts differ.
 bool sameSecret(const std::string& a, const std::string& b);
