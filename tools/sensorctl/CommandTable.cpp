@@ -1,5 +1,8 @@
 #include "CommandTable.h"
 
+#include <map>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #include <CLI/CLI.hpp>
@@ -254,8 +257,48 @@ Result runNamed(Session& session, const std::string& name, const std::vector<std
     const Command* command = findCommand(name);
     if (!command)
         throw std::logic_error("no command " + name);
-    CLI::App app;
-    BoundCommand bound = command->setup(*app.add_subcommand(command->name, command->summary));
+    // Declaring a command's options costs more than most runs (the server
+    // runs one per request): each is declared once and kept. Only the words
+    // change from run to run, and a run never changes its options.
+    struct Prepared {
+        CLI::App app;
+        BoundCommand bound;
+        bool busy = false;
+    };
+    static std::mutex preparedMutex;
+    static std::map<std::string, std::unique_ptr<Prepared>> prepared;
+    std::unique_ptr<Prepared> own;
+    Prepared* use = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(preparedMutex);
+        std::unique_ptr<Prepared>& kept = prepared[name];
+        if (!kept) {
+            kept.reset(new Prepared);
+            kept->bound = command->setup(*kept->app.add_subcommand(command->name, command->summary));
+        }
+        if (!kept->busy) {
+            kept->busy = true;
+            use = kept.get();
+        }
+    }
+    if (!use) {
+        // The kept one is running (another thread, or a command inside a command).
+        own.reset(new Prepared);
+        own->bound = command->setup(*own->app.add_subcommand(command->name, command->summary));
+        use = own.get();
+    }
+    struct GiveBack {
+        Prepared* use;
+        bool kept;
+        ~GiveBack()
+        {
+            if (!kept)
+                return;
+            std::lock_guard<std::mutex> lock(preparedMutex);
+            use->busy = false;
+        }
+    } giveBack{use, !own};
+    const BoundCommand& bound = use->bound;
     bound.options->words = words;
     Result result;
     try {

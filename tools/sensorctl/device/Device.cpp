@@ -362,15 +362,42 @@ bool Device::unsaved(Channel& channel) const
     snprintf(name, sizeof(name),
              channel.info().number == SENSOR_KEY_THERMAL_CHANNEL ? camera::kThermalSchemeFile : camera::kSchemeFile,
              scheme);
-    std::ifstream file(m_folder.devicePath(name), std::ios::binary);
+    const std::string path = m_folder.devicePath(name);
+    // What the file is: which one (the library replaces files whole), its
+    // size and when it was last written or changed.
+    struct stat about;
+    std::string stamp;
+    if (stat(path.c_str(), &about) == 0) {
+        char text[160] = "";
+        snprintf(text, sizeof(text), "%llu:%llu:%lld:%lld.%09ld:%lld.%09ld", static_cast<unsigned long long>(about.st_dev),
+                 static_cast<unsigned long long>(about.st_ino), static_cast<long long>(about.st_size),
+                 static_cast<long long>(about.st_mtim.tv_sec), about.st_mtim.tv_nsec,
+                 static_cast<long long>(about.st_ctim.tv_sec), about.st_ctim.tv_nsec);
+        stamp = text;
+    }
     std::map<u32, s32> saved;
-    unsigned char record[8];
-    while (file.read(reinterpret_cast<char*>(record), sizeof(record))) {
-        auto word = [&record](int at) {
-            return static_cast<u32>(record[at]) | static_cast<u32>(record[at + 1]) << 8 |
-                   static_cast<u32>(record[at + 2]) << 16 | static_cast<u32>(record[at + 3]) << 24;
-        };
-        saved[word(0)] = static_cast<s32>(word(4));
+    {
+        std::lock_guard<std::mutex> lock(m_savedMutex);
+        auto kept = m_saved.find(path);
+        if (!stamp.empty() && kept != m_saved.end() && kept->second.stamp == stamp)
+            saved = kept->second.values;
+        else
+            m_saved.erase(path);
+    }
+    if (stamp.empty() || saved.empty()) {
+        std::ifstream file(path, std::ios::binary);
+        unsigned char record[8];
+        while (file.read(reinterpret_cast<char*>(record), sizeof(record))) {
+            auto word = [&record](int at) {
+                return static_cast<u32>(record[at]) | static_cast<u32>(record[at + 1]) << 8 |
+                       static_cast<u32>(record[at + 2]) << 16 | static_cast<u32>(record[at + 3]) << 24;
+            };
+            saved[word(0)] = static_cast<s32>(word(4));
+        }
+        if (!stamp.empty()) {
+            std::lock_guard<std::mutex> lock(m_savedMutex);
+            m_saved[path] = SavedScheme{stamp, saved};
+        }
     }
     return saved != channel.currentValues();
 }

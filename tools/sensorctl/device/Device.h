@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,15 @@ private:
     CallLog m_calls;
     std::vector<ChannelInfo> m_channels;
     std::map<int, std::unique_ptr<Channel>> m_open;
+    // The scheme files as last read, by path, with what they were read at:
+    // unsaved() goes with every change, and a file is read again only once
+    // it is another (replaced, grown, written since).
+    struct SavedScheme {
+        std::string stamp;
+        std::map<u32, s32> values;
+    };
+    mutable std::mutex m_savedMutex;
+    mutable std::map<std::string, SavedScheme> m_saved;
 };
 
 }  // namespace sensorctl

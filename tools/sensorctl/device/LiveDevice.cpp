@@ -1,5 +1,7 @@
 #include "device/LiveDevice.h"
 
+#include <algorithm>
+
 namespace sensorctl {
 namespace {
 
@@ -97,12 +99,23 @@ void LiveDevice::stop()
 LiveDevice::Hold::Hold(LiveDevice& device) : m_device(device)
 {
     std::unique_lock<std::mutex> lock(device.m_gate);
-    const bool free = device.m_free.wait_for(lock, kWait, [&] { return !device.m_busy || device.m_refusing; });
     if (device.m_refusing)
         throw HttpError(503, "the server is stopping");
-    if (!free)
-        throw HttpError(409, "the device is busy with another request; try again");
-    device.m_busy = true;
+    if (!device.m_busy && device.m_waiting.empty()) {
+        device.m_busy = true;
+        return;
+    }
+    // In turn: a request that arrives while others wait goes behind them,
+    // so that no request waits while later ones are served.
+    Waiter me;
+    device.m_waiting.push_back(&me);
+    me.wake.wait_for(lock, kWait, [&] { return me.granted || device.m_refusing; });
+    if (me.granted)
+        return;  // handed over: the device stays taken, now by this request
+    device.m_waiting.erase(std::find(device.m_waiting.begin(), device.m_waiting.end(), &me));
+    if (device.m_refusing)
+        throw HttpError(503, "the server is stopping");
+    throw HttpError(409, "the device is busy with another request; try again");
 }
 
 LiveDevice::Hold::~Hold() { m_device.giveBack(); }
@@ -110,7 +123,7 @@ LiveDevice::Hold::~Hold() { m_device.giveBack(); }
 bool LiveDevice::tryTake()
 {
     std::lock_guard<std::mutex> lock(m_gate);
-    if (m_busy)
+    if (m_busy || !m_waiting.empty())
         return false;
     m_busy = true;
     return true;
@@ -118,20 +131,25 @@ bool LiveDevice::tryTake()
 
 void LiveDevice::giveBack()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_gate);
+    std::lock_guard<std::mutex> lock(m_gate);
+    if (m_waiting.empty()) {
         m_busy = false;
+        return;
     }
-    m_free.notify_one();
+    // Straight to the oldest waiter, woken alone; under the lock, which it
+    // needs before it can leave (and take its Waiter with it).
+    Waiter* next = m_waiting.front();
+    m_waiting.pop_front();
+    next->granted = true;
+    next->wake.notify_one();
 }
 
 void LiveDevice::refuseRequests()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_gate);
-        m_refusing = true;
-    }
-    m_free.notify_all();
+    std::lock_guard<std::mutex> lock(m_gate);
+    m_refusing = true;
+    for (Waiter* waiter : m_waiting)
+        waiter->wake.notify_one();
 }
 
 void LiveDevice::watch()

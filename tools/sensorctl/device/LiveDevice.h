@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -73,9 +74,10 @@ public:
     void stop();
 
 private:
-    // The device taken for one request: waiters sleep on a condition until
-    // it is given back (no polling, which queued requests behind a sleep;
-    // no timed mutex, which ThreadSanitizer cannot follow).
+    // The device taken for one request: waiters sleep, each on a condition
+    // of its own, until it is handed to them in the order they came (no
+    // polling, which queued requests behind a sleep; no timed mutex, which
+    // ThreadSanitizer cannot follow).
     struct Hold {
         explicit Hold(LiveDevice& device);
         ~Hold();
@@ -100,8 +102,13 @@ private:
 
     Session& m_session;
     EventHub& m_events;
-    std::mutex m_gate;  // guards m_busy and m_refusing
-    std::condition_variable m_free;
+    // A request waiting for the device, woken alone when it is its turn.
+    struct Waiter {
+        std::condition_variable wake;
+        bool granted = false;
+    };
+    std::mutex m_gate;  // guards m_busy, m_waiting and m_refusing
+    std::deque<Waiter*> m_waiting;  // oldest first
     bool m_busy = false;
     bool m_refusing = false;
     std::map<int, Live> m_live;  // by channel number

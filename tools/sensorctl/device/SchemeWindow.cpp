@@ -2,6 +2,8 @@
 
 #include <stdio.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "cli/Names.h"
@@ -35,20 +37,21 @@ std::string clock(long long hour, long long minute)
 
 void checkSchemeWindow(ISensorController& controller, const std::vector<std::pair<u32, s32>>& changes)
 {
-    long long window[4] = {0, 0, 0, 0};
+    // Most sets leave the window alone: nothing to read for them.
     bool touched = false;
+    for (const auto& change : changes)
+        touched = touched || std::find(std::begin(kWindowKeys), std::end(kWindowKeys), change.first) != std::end(kWindowKeys);
+    if (!touched)
+        return;
+    long long window[4] = {0, 0, 0, 0};
     for (size_t i = 0; i < 4; ++i) {
         int value = 0;
         controller.getParameter(static_cast<int>(kWindowKeys[i]), value);
         window[i] = static_cast<u32>(value);  // the library reads them unsigned
         for (const auto& change : changes)
-            if (change.first == kWindowKeys[i]) {
+            if (change.first == kWindowKeys[i])
                 window[i] = static_cast<u32>(change.second);
-                touched = true;
-            }
     }
-    if (!touched)
-        return;
     const long long start = window[0] * 100 + window[1], end = window[2] * 100 + window[3];
     const std::string shown = "the time window would be " + clock(window[0], window[1]) + " to " +
                               clock(window[2], window[3]);

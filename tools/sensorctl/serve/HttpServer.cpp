@@ -172,12 +172,13 @@ private:
                 ++m_running[queued.client];
             }
             queued.job(false);
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                if (--m_running[queued.client] == 0)
-                    m_running.erase(queued.client);
-            }
-            m_ready.notify_all();
+            // No wake-up: this thread looks for the next job itself, and the
+            // only one the finished job may have held back (its client's) is
+            // one it can take. Waking every idle worker after each request
+            // cost more than most routes.
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (--m_running[queued.client] == 0)
+                m_running.erase(queued.client);
         }
     }
 
@@ -270,6 +271,7 @@ public:
         int fd = -1;
         bool receiving = true;  // a request's head or body is awaited
         Clock::time_point deadline;
+        std::string localHost;  // read once: it is the connection's, not each request's
     };
     // One request from its first line to its answer.
     struct Exchange {
@@ -503,6 +505,8 @@ void HttpServer::Impl::linked(void* cls, MHD_Connection* connection, void** cont
         link->fd = info ? info->connect_fd : -1;
         link->receiving = link->fd >= 0;
         link->deadline = Clock::now() + std::chrono::seconds(kRequestSeconds);
+        if (link->fd >= 0)
+            link->localHost = localHostOf(link->fd);
         impl.m_links.insert(link);
         *context = link;
     } else {
@@ -593,8 +597,10 @@ MHD_Result HttpServer::Impl::firstCall(MHD_Connection* connection, Exchange& exc
     MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, collect, &req.params);
     const MHD_ConnectionInfo* client = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     req.remoteAddr = client ? addressText(client->client_addr) : "";
-    const MHD_ConnectionInfo* fd = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-    req.localHost = fd ? localHostOf(fd->connect_fd) : "";
+    // Set when the connection came, on this same thread; never changed after.
+    const MHD_ConnectionInfo* link = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    if (link && link->socket_context)
+        req.localHost = static_cast<const Link*>(link->socket_context)->localHost;
 
     // A refusal before the body is read closes the connection after it:
     // the body must never be taken for the next request.
