@@ -138,6 +138,20 @@ void readImaging(ISensorController& controller, long)
     }
 }
 
+// What a PUT of one setting asks of the controller in serve, beyond the set:
+// the value before and after, and the whole row its answer's "unsaved"
+// compares with the scheme's file. The controller takes one call at a time,
+// so at N connections each request waits for up to N - 1 of these.
+void setAsServeDoes(ISensorController& controller, long serial)
+{
+    int before = 0, after = 0;
+    controller.getParameter(KEY_BRIGHTNESS, before);
+    setOne(controller, serial);
+    controller.getParameter(KEY_BRIGHTNESS, after);
+    std::string row;
+    controller.getAllParameters(row);
+}
+
 using ControllerOperation = void (*)(ISensorController&, long);
 const ControllerOperation kOperations[] = {readOne, setOne, readImaging, setOne};
 
@@ -436,6 +450,7 @@ int main(int argc, char** argv)
     dup2(quiet, STDOUT_FILENO);
     for (size_t i = 0; i < sizeof kOperations / sizeof kOperations[0]; ++i)
         operations[i] = operationMicros(kOperations[i]);
+    const double putAsServed = operationMicros(setAsServeDoes);
     fflush(stdout);
     dup2(table, STDOUT_FILENO);
     close(quiet);
@@ -507,6 +522,10 @@ int main(int argc, char** argv)
         }
         stopBare(bare);
     }
+    if (only.empty() || strstr("PUT", only.c_str()) != nullptr)
+        printf("\nwhat a PUT asks of the controller in serve (the set, the value before and after, the row "
+               "\"unsaved\" reads): %.1f us\n",
+               putAsServed);
 
     if (!only.empty() && only != "events") {
         kill(pid, SIGTERM);

@@ -339,6 +339,26 @@ void writeChoices(const std::string& path, const json& choices)
 
 }  // namespace
 
+namespace {
+
+// Records sorted by key, the last of a repeated key kept (as a map would).
+std::vector<std::pair<u32, s32>> byKey(std::vector<std::pair<u32, s32>> records)
+{
+    std::stable_sort(records.begin(), records.end(),
+                     [](const std::pair<u32, s32>& a, const std::pair<u32, s32>& b) { return a.first < b.first; });
+    std::vector<std::pair<u32, s32>> out;
+    out.reserve(records.size());
+    for (const auto& record : records) {
+        if (!out.empty() && out.back().first == record.first)
+            out.back().second = record.second;
+        else
+            out.push_back(record);
+    }
+    return out;
+}
+
+}  // namespace
+
 void Device::rememberScheme(const Channel& channel, int scheme)
 {
     json choices = readChoices(choicesFile(m_folder, channel));
@@ -375,7 +395,7 @@ bool Device::unsaved(Channel& channel) const
                  static_cast<long long>(about.st_ctim.tv_sec), about.st_ctim.tv_nsec);
         stamp = text;
     }
-    std::map<u32, s32> saved;
+    std::shared_ptr<const std::vector<std::pair<u32, s32>>> saved;
     {
         std::lock_guard<std::mutex> lock(m_savedMutex);
         auto kept = m_saved.find(path);
@@ -384,7 +404,8 @@ bool Device::unsaved(Channel& channel) const
         else
             m_saved.erase(path);
     }
-    if (stamp.empty() || saved.empty()) {
+    if (!saved) {
+        std::vector<std::pair<u32, s32>> records;
         std::ifstream file(path, std::ios::binary);
         unsigned char record[8];
         while (file.read(reinterpret_cast<char*>(record), sizeof(record))) {
@@ -392,14 +413,18 @@ bool Device::unsaved(Channel& channel) const
                 return static_cast<u32>(record[at]) | static_cast<u32>(record[at + 1]) << 8 |
                        static_cast<u32>(record[at + 2]) << 16 | static_cast<u32>(record[at + 3]) << 24;
             };
-            saved[word(0)] = static_cast<s32>(word(4));
+            records.emplace_back(word(0), static_cast<s32>(word(4)));
         }
+        saved = std::make_shared<const std::vector<std::pair<u32, s32>>>(byKey(std::move(records)));
         if (!stamp.empty()) {
             std::lock_guard<std::mutex> lock(m_savedMutex);
             m_saved[path] = SavedScheme{stamp, saved};
         }
     }
-    return saved != channel.currentValues();
+    std::vector<std::pair<u32, s32>> current;
+    for (const KeyVal& record : channel.currentRow())
+        current.emplace_back(record.key, record.value);
+    return *saved != byKey(std::move(current));
 }
 
 void Device::restoreChoices(Channel& channel)

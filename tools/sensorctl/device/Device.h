@@ -154,7 +154,7 @@ private:
     // it is another (replaced, grown, written since).
     struct SavedScheme {
         std::string stamp;
-        std::map<u32, s32> values;
+        std::shared_ptr<const std::vector<std::pair<u32, s32>>> values;  // by key, each key once
     };
     mutable std::mutex m_savedMutex;
     mutable std::map<std::string, SavedScheme> m_saved;

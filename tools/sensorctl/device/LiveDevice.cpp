@@ -107,7 +107,10 @@ LiveDevice::Hold::Hold(LiveDevice& device) : m_device(device)
     }
     // In turn: a request that arrives while others wait goes behind them,
     // so that no request waits while later ones are served.
-    Waiter me;
+    // The thread's own: it outlives any wake-up sent to it after the lock
+    // is let go (a late one only makes a later wait look again).
+    static thread_local Waiter me;
+    me.granted = false;
     device.m_waiting.push_back(&me);
     me.wake.wait_for(lock, kWait, [&] { return me.granted || device.m_refusing; });
     if (me.granted)
@@ -131,16 +134,19 @@ bool LiveDevice::tryTake()
 
 void LiveDevice::giveBack()
 {
-    std::lock_guard<std::mutex> lock(m_gate);
-    if (m_waiting.empty()) {
-        m_busy = false;
-        return;
+    Waiter* next = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_gate);
+        if (m_waiting.empty()) {
+            m_busy = false;
+            return;
+        }
+        // Straight to the oldest waiter, woken alone, once the lock is free
+        // for it to take.
+        next = m_waiting.front();
+        m_waiting.pop_front();
+        next->granted = true;
     }
-    // Straight to the oldest waiter, woken alone; under the lock, which it
-    // needs before it can leave (and take its Waiter with it).
-    Waiter* next = m_waiting.front();
-    m_waiting.pop_front();
-    next->granted = true;
     next->wake.notify_one();
 }
 
