@@ -17,6 +17,7 @@
 #include "commands/Shell.h"
 #include "commands/Snapshot.h"
 #include "commands/Watch.h"
+#include "serve/SocketClient.h"
 
 namespace sensorctl {
 namespace {
@@ -62,7 +63,7 @@ const std::vector<Command> kCommands = {
     {"shell", "", "an interactive prompt keeping the controller alive", Needs::Channel, false, true,
      [](CLI::App& sub) { return setupShell(sub, shellHooks()); }},
     {"serve", "", "the settings page and its JSON API over HTTP, every channel kept alive (Ctrl-C stops)",
-     Needs::StateFolder, false, true, [](CLI::App& sub) { return setupServe(sub, runNamed); }},
+     Needs::StateFolder, false, true, [](CLI::App& sub) { return setupServe(sub, runNamed, runTyped); }},
     {"snapshot", "", "the simulated processor's picture now, as a JPEG file (--out, --width)", Needs::Channel, false,
      false, setupSnapshot},
     {"demo", "", "a short scripted tour on a fresh temporary state", Needs::Nothing, false, true,
@@ -70,6 +71,22 @@ const std::vector<Command> kCommands = {
     {"help", "[COMMAND]", "the commands, or one command's options", Needs::Nothing, true, false,
      [](CLI::App&) { return bindRun(runHelp); }},
 };
+
+// The commands that a folder's server runs for a command line started on
+// the folder: everything that reads or changes the device. The others
+// keep away from a served folder: the shell, the server itself, wipe (the
+// folder is the server's), watch and snapshot (the page shows both live).
+const char* const kThroughServer[] = {"get",     "set",   "show",   "ranges",  "scheme", "mode",
+                                      "style",   "factory", "flush", "restore", "revert", "reset",
+                                      "lens",    "lamp",  "shutter", "check",  "version"};
+
+bool runsThroughServer(const std::string& name)
+{
+    for (const char* forwarded : kThroughServer)
+        if (name == forwarded)
+            return true;
+    return false;
+}
 
 const Command* findCommand(const std::string& name)
 {
@@ -175,6 +192,12 @@ Result CommandSet::run(Session& session, const std::string& commandLine) const
     bool tracked = std::string(command->name) != "log";
     Result result;
     try {
+        // A folder a server holds is worked on through that server.
+        if ((command->needs == Needs::Channel || command->needs == Needs::ChannelToReset) && !session.deviceOpen()) {
+            FolderHolder holder = session.otherHolder();
+            if (holder.held)
+                return throughServer(session, *command, holder);
+        }
         if (command->needs == Needs::Channel)
             session.channel();
         else if (command->needs == Needs::ChannelToReset)
@@ -195,6 +218,61 @@ Result CommandSet::run(Session& session, const std::string& commandLine) const
     if (tracked && session.deviceOpen())
         session.endCommand(commandLine);
     return result;
+}
+
+std::vector<std::string> CommandSet::commandWords(const Command& command) const
+{
+    const CLI::App* sub = m_app.get_subcommand(command.name);
+    std::vector<std::string> words;
+    for (const CLI::Option* option : sub->get_options()) {
+        if (option->get_positional() || option->count() == 0 || option->get_name() == "--help")
+            continue;
+        words.push_back(option->get_name());
+        if (option->get_expected_min() > 0)
+            for (const std::string& value : option->results())
+                words.push_back(value);
+    }
+    // The positional words after "--": one starting with "-" is not taken for an option.
+    for (const auto& entry : m_bound)
+        if (entry.first == &command && !entry.second.options->words.empty()) {
+            words.push_back("--");
+            words.insert(words.end(), entry.second.options->words.begin(), entry.second.options->words.end());
+        }
+    return words;
+}
+
+Result CommandSet::throughServer(Session& session, const Command& command, const FolderHolder& holder) const
+{
+    const std::string served = session.stateFolder().path() + " is served by " + holder.describe();
+    if (!runsThroughServer(command.name))
+        throw UsageError(served + "; " + command.name +
+                         " does not run through a server (its files are that server's while it runs): give the"
+                         " commands one at a time, which run through it, or use its page");
+    if (holder.socket.empty())
+        throw UsageError(served + ", which takes no commands; its files are that server's while it runs");
+    const GlobalOptions& options = session.options();
+    if (!options.trace.empty())
+        session.out().error("--trace is not carried to the server: its library writes to its own log");
+    json request = {{"command", command.name},
+                    {"words", commandWords(command)},
+                    {"channel", options.channel},
+                    {"color", session.out().color()},
+                    {"yes", options.yes}};
+    auto send = [&] {
+        try {
+            return postToSocket(holder.socket, "/api/run", request);
+        } catch (const LibraryError& e) {
+            throw LibraryError(served + ", but its socket " + holder.socket + " does not answer (" + e.what() + ")");
+        }
+    };
+    SocketAnswer answer = send();
+    // A question (a reset's) is this user's, asked here as a local run asks it.
+    if (answer.status == 200 && answer.body.is_object() && answer.body.contains("question") && !options.yes &&
+        answer.body["question"].is_string() && session.confirm(answer.body["question"].get<std::string>())) {
+        request["yes"] = true;
+        answer = send();
+    }
+    return commandResultOf(answer);
 }
 
 std::string CommandSet::parseFailure(const std::exception& error) const
@@ -313,6 +391,39 @@ Result runNamed(Session& session, const std::string& name, const std::vector<std
         result.error = e.what();
     }
     return result;
+}
+
+Result runTyped(Session& session, const std::string& name, const std::vector<std::string>& words)
+{
+    Result result;
+    const Command* command = findCommand(name);
+    if (!command || !runsThroughServer(name)) {
+        result.status = kBadInput;
+        result.error = "'" + name + "' is not a command the server runs for others";
+        return result;
+    }
+    CLI::App app("sensorctl", "");
+    CommandSet set(app, true);
+    std::vector<std::string> reversed(words.rbegin(), words.rend());  // CLI11 takes them last first
+    reversed.push_back(name);
+    // The line as its user typed it, for `log`: without the "--" the words came after.
+    std::string line = name;
+    bool marked = false;
+    for (const std::string& word : words) {
+        if (word == "--" && !marked) {
+            marked = true;
+            continue;
+        }
+        line += " " + word;
+    }
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        result.status = kBadInput;
+        result.error = set.parseFailure(e);
+        return result;
+    }
+    return set.run(session, line);
 }
 
 }  // namespace sensorctl

@@ -33,6 +33,13 @@ public:
     std::string parseFailure(const std::exception& error) const;
 
 private:
+    // The chosen command run by the server that holds the folder, through
+    // its socket; refused (naming the server) when the command does not
+    // run through one or the server takes no commands.
+    Result throughServer(Session& session, const Command& command, const FolderHolder& holder) const;
+    // The chosen command's own options and words, as a command line gives them.
+    std::vector<std::string> commandWords(const Command& command) const;
+
     CLI::App& m_app;
     bool m_inShell;
     std::vector<std::pair<const Command*, BoundCommand>> m_bound;
@@ -46,6 +53,10 @@ int executeWords(Session& session, const std::vector<std::string>& words);
 // A command by name with these words, unprinted and untracked: what the
 // API answers with (a CommandRunner).
 Result runNamed(Session& session, const std::string& name, const std::vector<std::string>& words);
+// A command by name with its own words as its command line gives them
+// (options too), parsed and run as a shell line is, unprinted: what the
+// server's socket answers with. Only the commands that run through a server.
+Result runTyped(Session& session, const std::string& name, const std::vector<std::string>& words);
 
 }  // namespace sensorctl
 

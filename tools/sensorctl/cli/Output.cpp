@@ -162,4 +162,40 @@ void Output::flush()
     fflush(m_out);
 }
 
+json resultJson(const Result& result)
+{
+    return {{"status", result.status},
+            {"error", result.error},
+            {"lines", result.lines},
+            {"table", {{"header", result.table.header}, {"rows", result.table.rows}}},
+            {"footer", result.footer},
+            {"text", result.text},
+            {"data", result.data}};
+}
+
+Result resultOf(const json& answer)
+{
+    if (!answer.is_object() || !answer.contains("status") || !answer["status"].is_number_integer())
+        throw std::runtime_error("the answer is no command result");
+    Result result;
+    try {
+        result.status = answer["status"].get<int>();
+        result.error = answer.value("error", std::string());
+        result.lines = answer.value("lines", std::vector<std::string>());
+        if (answer.contains("table") && answer["table"].is_object()) {
+            result.table.header = answer["table"].value("header", std::vector<std::string>());
+            result.table.rows = answer["table"].value("rows", std::vector<std::vector<std::string>>());
+        }
+        result.footer = answer.value("footer", std::vector<std::string>());
+        result.text = answer.value("text", std::string());
+        result.data = answer.value("data", json());
+    } catch (const json::exception& e) {
+        throw std::runtime_error(std::string("the answer is no command result: ") + e.what());
+    }
+    // An exit status is one of the tool's own, whatever was sent.
+    if (result.status != kOk && result.status != kRefused && result.status != kBadInput)
+        throw std::runtime_error("the answer's status " + std::to_string(result.status) + " is no exit status");
+    return result;
+}
+
 }  // namespace sensorctl

@@ -100,6 +100,13 @@ private:
 // The table as text: columns padded to their widest cell, two blanks apart.
 std::string formatTable(const Table& table);
 
+// A result as one JSON object and back, whole (status, error, lines, table,
+// footer, text, data): what a server answers for a command run through it,
+// printed by the command line as it prints its own. resultOf throws
+// std::runtime_error on what is no result.
+json resultJson(const Result& result);
+Result resultOf(const json& answer);
+
 }  // namespace sensorctl
 
 #endif

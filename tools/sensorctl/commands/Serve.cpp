@@ -87,6 +87,24 @@ std::string tokenOf(const ServeOptions& options)
     return token;
 }
 
+// The socket commands come in at, in the tool's folder of the state folder.
+const char kCommandSocket[] = "serve.sock";
+
+// The folder of the socket made owner-only (0700), which keeps other users
+// from it whatever the socket's own mode; the reason when it cannot be.
+std::string ownerOnlyFolder(const std::string& socketPath)
+{
+    std::string folder = socketPath.substr(0, socketPath.rfind('/'));
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0)
+        return "cannot listen on " + socketPath + ": " + strerror(errno);
+    if (info.st_uid != geteuid())
+        return "cannot listen on " + socketPath + ": its folder is another user's";
+    if (chmod(folder.c_str(), 0700) != 0)
+        return "cannot make " + folder + " owner-only: " + strerror(errno);
+    return "";
+}
+
 std::string hostOf(const ListenAddress& address, int port)
 {
     bool v6 = address.host.find(':') != std::string::npos;
@@ -100,7 +118,8 @@ std::string urlOf(const ListenAddress& address, int port)
 
 }  // namespace
 
-Result runServe(Session& session, const ServeOptions& options, const CommandRunner& runner)
+Result runServe(Session& session, const ServeOptions& options, const CommandRunner& runner,
+                const CommandRunner& typed)
 {
     if (!options.words.empty())
         throw UsageError("usage: serve [--listen HOST:PORT] [--token TOKEN | --token-file FILE] [--onvif-users FILE]"
@@ -150,6 +169,12 @@ Result runServe(Session& session, const ServeOptions& options, const CommandRunn
     std::unique_ptr<RtspServer> rtsp;
 #endif
     HttpServer server(address, token, static_cast<size_t>(options.eventStreams));
+    // Commands started on the folder come in at its socket, never over the
+    // network: the socket and its folder are owner-only, which is its
+    // access rule (no token).
+    ListenAddress local;
+    local.socketPath = owner.folder().toolFile(kCommandSocket);
+    HttpServer commands(local, "");
     // The streams hear of every event until the server is gone.
     struct Listening {
         EventHub& events;
@@ -162,6 +187,14 @@ Result runServe(Session& session, const ServeOptions& options, const CommandRunn
     std::string error;
     if (!server.bind(error))
         throw UsageError(error);
+    // Without its socket the server still serves; commands on the folder
+    // are refused meanwhile, as the warning says.
+    api.registerCommandRoute(commands, typed);
+    std::string socketError = ownerOnlyFolder(local.socketPath);
+    if (socketError.empty())
+        commands.bind(socketError);
+    if (!socketError.empty())
+        session.out().error(socketError + ": commands on this folder are refused while the server runs");
     OnvifStreaming streaming;
     streaming.discovery = !options.discovery.empty();
 #ifdef SENSORCTL_STREAMING
@@ -196,6 +229,8 @@ Result runServe(Session& session, const ServeOptions& options, const CommandRunn
     FolderHolder self;
     self.pid = getpid();
     self.url = url;
+    if (socketError.empty())
+        self.socket = local.socketPath;
     std::string unannounced = owner.announce(self);
     if (!unannounced.empty())
         session.out().error(unannounced);
@@ -227,6 +262,8 @@ Result runServe(Session& session, const ServeOptions& options, const CommandRunn
         discovery->start();
     }
     if (!server.start(error))
+        throw LibraryError(error);
+    if (socketError.empty() && !commands.start(error))
         throw LibraryError(error);
     live.startWatching();
 
@@ -277,6 +314,7 @@ Result runServe(Session& session, const ServeOptions& options, const CommandRunn
     }
 #endif
     events.close();
+    commands.stop();
     server.stop();
     live.stop();
     session.closeDevice();
@@ -287,7 +325,7 @@ Result runServe(Session& session, const ServeOptions& options, const CommandRunn
     return result;
 }
 
-BoundCommand setupServe(CLI::App& sub, CommandRunner runner)
+BoundCommand setupServe(CLI::App& sub, CommandRunner runner, CommandRunner typed)
 {
     auto options = std::make_shared<ServeOptions>();
     sub.add_option("--listen", options->listen,
@@ -304,7 +342,8 @@ BoundCommand setupServe(CLI::App& sub, CommandRunner runner)
         ->check(CLI::Range(0, 65535));
     sub.add_option("--discovery", options->discovery,
                    "answer WS-Discovery probes on this network interface and announce the camera there (needs --onvif-users)");
-    return {options, [options, runner](Session& session) { return runServe(session, *options, runner); }};
+    return {options,
+            [options, runner, typed](Session& session) { return runServe(session, *options, runner, typed); }};
 }
 
 }  // namespace sensorctl

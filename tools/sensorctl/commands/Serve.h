@@ -20,9 +20,11 @@ struct ServeOptions : CommandOptions {
     int rtspPort = -1;       // -1: no RTSP streams; 0: any free port
     std::string discovery;   // the interface WS-Discovery answers on; empty: none
 };
-// The API answers with the tool's own commands, run through runner.
-BoundCommand setupServe(CLI::App& sub, CommandRunner runner);
-Result runServe(Session& session, const ServeOptions& options, const CommandRunner& runner);
+// The API answers with the tool's own commands, run through runner; the
+// folder's socket runs the commands a command line sends through typed.
+BoundCommand setupServe(CLI::App& sub, CommandRunner runner, CommandRunner typed);
+Result runServe(Session& session, const ServeOptions& options, const CommandRunner& runner,
+                const CommandRunner& typed);
 
 }  // namespace sensorctl
 

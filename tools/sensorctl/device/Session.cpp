@@ -113,14 +113,18 @@ FolderOwner& Session::ownFolder()
     return *m_owner;
 }
 
-void Session::refuseIfHeld()
+FolderHolder Session::otherHolder()
 {
     if (m_owner)
-        return;
-    StateFolder folder = stateFolder();
-    FolderHolder holder = FolderOwner::holderOf(folder);
+        return FolderHolder();
+    return FolderOwner::holderOf(stateFolder());
+}
+
+void Session::refuseIfHeld()
+{
+    FolderHolder holder = otherHolder();
     if (holder.held)
-        throw UsageError(folder.path() + " is served by " + holder.describe() +
+        throw UsageError(stateFolder().path() + " is served by " + holder.describe() +
                          "; its files are that server's while it runs");
 }
 
@@ -213,6 +217,10 @@ bool Session::confirm(const std::string& question)
 {
     if (m_options.yes)
         return true;
+    if (m_clientAsks) {
+        m_question = question;
+        return false;
+    }
     if (!isatty(STDIN_FILENO))
         throw UsageError(question + " Not asked without a terminal: add --yes");
     fprintf(m_out.stream(), "%s [y/N] ", question.c_str());
@@ -221,6 +229,23 @@ bool Session::confirm(const std::string& question)
     if (!std::getline(std::cin, answer))
         return false;
     return answer == "y" || answer == "Y" || answer == "yes";
+}
+
+void Session::askForClient(bool yes)
+{
+    m_clientAsks = true;
+    m_yesBefore = m_options.yes;
+    m_options.yes = yes;
+    m_question.clear();
+}
+
+std::string Session::endAskingForClient()
+{
+    m_clientAsks = false;
+    m_options.yes = m_yesBefore;
+    std::string question;
+    question.swap(m_question);
+    return question;
 }
 
 void Session::beginCommand()

@@ -57,6 +57,9 @@ public:
     // UsageError naming the server that holds the folder, when one does
     // and it is not this session.
     void refuseIfHeld();
+    // The server that holds the folder when one does and it is not this
+    // session (held is false otherwise): commands go through it.
+    FolderHolder otherHolder();
     bool deviceOpen() const { return m_device != nullptr; }
     // The device's pictures (the simulated processor's), made on first use.
     Pictures& pictures();
@@ -76,6 +79,12 @@ public:
 
     // True when the user agrees (or gave --yes); a question needs a terminal.
     bool confirm(const std::string& question);
+    // A command a client sent the server: its questions are for the
+    // client's user. Until the end, confirm() answers with the client's
+    // --yes, and a question it answers no to is kept for the client to ask.
+    void askForClient(bool yes);
+    // Back to the server's own answers; the question kept ("" none).
+    std::string endAskingForClient();
 
     // The automatic switches this session's watches saw on the real clock,
     // by channel number: a shell's watches count them together.
@@ -109,6 +118,8 @@ private:
     // The debug sign file as it was before --trace rewrote it.
     std::string m_signFile, m_signBefore;
     bool m_signExisted = false, m_signWritten = false;
+    bool m_clientAsks = false, m_yesBefore = false;
+    std::string m_question;  // the one a client is to ask
 };
 
 // Ctrl-C and termination: a flag that long-running commands poll, so that

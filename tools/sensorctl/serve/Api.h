@@ -21,6 +21,11 @@ public:
     // run: the tool's commands by name, handed in by the dispatch table.
     Api(LiveDevice& device, CommandRunner run);
     void registerRoutes(HttpServer& server);
+    // The one route of the server's socket (never of its TCP address):
+    // POST /api/run runs a command of the tool as its command line gave it,
+    // through typed (which parses the command's own options too), on the
+    // live device, and tells the pages what it changed.
+    void registerCommandRoute(HttpServer& socket, CommandRunner typed);
 
 private:
     // Route bodies: each runs with the device to itself.
@@ -34,6 +39,7 @@ private:
     json setSimulator(const json& body, const std::string& origin);
     json fault(Channel& channel, const json& body);
     json calls(const HttpRequest& req);
+    json runCommand(const json& body, const CommandRunner& typed);
 
     LiveDevice& m_device;
     CommandRunner m_run;

@@ -192,7 +192,7 @@ Refusal RequestRules::screen(const HttpRequest& req)
     // Without a token the server is open to anything that reaches it, and a
     // web page elsewhere could reach it under a name of its own that points
     // here: only this server's own names are answered.
-    if (m_token.empty() && !allowedHost(req)) {
+    if (m_token.empty() && m_address.socketPath.empty() && !allowedHost(req)) {
         refusal.status = 403;
         refusal.message = "this server answers only to its own address (Host " + req.header("Host").substr(0, 80) + ")";
         return refusal;

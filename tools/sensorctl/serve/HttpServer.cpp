@@ -8,6 +8,8 @@
 #include <string.h>
 #include <strings.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -302,8 +304,15 @@ public:
     }
 
     bool bind(std::string& error);
+    bool bindSocket(std::string& error);
     bool start(std::string& error);
     void stop();
+    // Closes the listening socket, and removes its file when it has one.
+    void closeListener();
+    std::string where() const
+    {
+        return address.socketPath.empty() ? address.host + ":" + std::to_string(address.port) : address.socketPath;
+    }
     void wakeStreams();
 
     ListenAddress address;
@@ -346,8 +355,57 @@ private:
     std::thread m_sweeper;
 };
 
+bool HttpServer::Impl::bindSocket(std::string& error)
+{
+    const std::string& path = address.socketPath;
+    sockaddr_un local = {};
+    local.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(local.sun_path)) {
+        error = "cannot listen on " + path + ": a socket's path has at most " +
+                std::to_string(sizeof(local.sun_path) - 1) + " bytes";
+        return false;
+    }
+    memcpy(local.sun_path, path.c_str(), path.size() + 1);
+    // What a killed server left is removed; anything else at the path is not ours to remove.
+    struct stat found;
+    if (lstat(path.c_str(), &found) == 0) {
+        if (!S_ISSOCK(found.st_mode)) {
+            error = "cannot listen on " + path + ": something else than a socket is there";
+            return false;
+        }
+        unlink(path.c_str());
+    }
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = "cannot listen on " + path + ": " + strerror(errno);
+        return false;
+    }
+    // Owner-only before it listens: nobody else connects meanwhile.
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0 || chmod(path.c_str(), 0600) != 0 ||
+        listen(fd, 128) != 0) {
+        error = "cannot listen on " + path + ": " + strerror(errno);
+        close(fd);
+        unlink(path.c_str());
+        return false;
+    }
+    listenFd = fd;
+    return true;
+}
+
+void HttpServer::Impl::closeListener()
+{
+    if (listenFd < 0)
+        return;
+    close(listenFd);
+    listenFd = -1;
+    if (!address.socketPath.empty())
+        unlink(address.socketPath.c_str());
+}
+
 bool HttpServer::Impl::bind(std::string& error)
 {
+    if (!address.socketPath.empty())
+        return bindSocket(error);
     addrinfo hints = {};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -406,7 +464,7 @@ bool HttpServer::Impl::start(std::string& error)
         MHD_OPTION_LISTEN_SOCKET, listenFd,
         MHD_OPTION_THREAD_POOL_SIZE, kNetworkThreads,
         MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(kConnections),
-        MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(kPerAddress),
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, address.socketPath.empty() ? static_cast<unsigned>(kPerAddress) : 0u,
         MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(kIdleSeconds),
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
         MHD_OPTION_URI_LOG_CALLBACK, &Impl::begin, this,
@@ -415,7 +473,7 @@ bool HttpServer::Impl::start(std::string& error)
         MHD_OPTION_END);
     if (!m_daemon) {
         m_workers.stop();
-        error = "cannot start the HTTP server on " + address.host + ":" + std::to_string(port);
+        error = "cannot start the HTTP server on " + where();
         return false;
     }
     m_sweeper = std::thread([this] { sweep(); });
@@ -449,8 +507,7 @@ void HttpServer::Impl::stop()
     m_sweeper.join();
     MHD_stop_daemon(m_daemon);
     m_daemon = nullptr;
-    close(listenFd);
-    listenFd = -1;
+    closeListener();
 }
 
 void HttpServer::Impl::wakeStreams()
@@ -819,8 +876,7 @@ HttpServer::HttpServer(const ListenAddress& address, const std::string& token, s
 HttpServer::~HttpServer()
 {
     stop();
-    if (m_impl->listenFd >= 0)
-        close(m_impl->listenFd);
+    m_impl->closeListener();
 }
 
 namespace {

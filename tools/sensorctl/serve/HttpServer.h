@@ -51,6 +51,12 @@ namespace sensorctl {
 struct ListenAddress {
     std::string host = "127.0.0.1";
     int port = 8080;  // 0: any free port
+    // Set: a Unix socket at this path instead of the host and port, for
+    // this machine's own processes. Its file's mode (0600) and its folder's
+    // are who may connect, so the host and token rules do not apply there,
+    // and nor does the limit per address (every client has the same one).
+    // A socket left at the path is replaced: the caller owns the folder.
+    std::string socketPath;
 
     // "127.0.0.1:8080", "[::1]:8080", "localhost:0"; UsageError otherwise.
     static ListenAddress parse(const std::string& text);
@@ -147,7 +153,8 @@ public:
     // is served from it (206); a set of ranges is answered whole.
     void fileRoute(const std::string& pattern, Handler handler);
 
-    // Binds the address (never sharing its port with another server);
+    // Binds the address (never sharing its port with another server; a
+    // socket path: made owner-only and removed again when the server ends);
     // false (with the reason) when it cannot. The port then is the one
     // bound (the one chosen for port 0).
     bool bind(std::string& error);
