@@ -104,8 +104,14 @@ json Api::runCommand(const json& body, const CommandRunner& typed)
         try {
             chosen = &m_device.select(channel);
         } catch (const HttpError& e) {
-            result.status = kBadInput;  // as the command line says of a channel the device lacks
+            // In the device's own words, as a command line alone hears them.
+            result.status = kBadInput;
             result.error = e.what();
+            try {
+                m_device.session().device().channel(channel);
+            } catch (const UsageError& own) {
+                result.error = own.what();
+            }
             return resultJson(result);
         }
         Channel& c = *chosen;

@@ -37,6 +37,7 @@ using sensorctl_test::HttpReply;
 using sensorctl_test::kPatience;
 using sensorctl_test::Served;
 using sensorctl_test::readFile;
+using sensorctl_test::writeFile;
 using sensorctl_test::ToolHome;
 using sensorctl_test::ToolProcess;
 
@@ -921,44 +922,191 @@ TEST(ServeLifetime, StopsCleanlyOnASignal)
     }
 }
 
+// curl over a Unix socket (the server's command socket): the status and
+// the body, or status 0 when nothing answered in time.
+Answer socketRequest(const std::string& socket, const std::string& method, const std::string& path,
+                     const std::string& body, const std::string& scratch)
+{
+    writeFile(scratch + "/request.json", body);
+    std::string command = "curl -s --max-time 20 --unix-socket '" + socket + "' -X " + method +
+                          " -H 'Content-Type: application/json' --data-binary @'" + scratch +
+                          "/request.json' -w '\\n%{http_code}' http://localhost" + path + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string text;
+    char buffer[4096];
+    size_t got;
+    while (pipe && (got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        text.append(buffer, got);
+    if (pipe)
+        pclose(pipe);
+    Answer answer;
+    size_t cut = text.rfind('\n');
+    if (cut == std::string::npos)
+        return answer;
+    answer.status = atoi(text.c_str() + cut + 1);
+    answer.text = text.substr(0, cut);
+    answer.body = json::parse(answer.text, nullptr, false);
+    return answer;
+}
+
+std::string holderOf(const Served& served)
+{
+    return "process id " + std::to_string(served.pid()) + " at http://127.0.0.1:" + std::to_string(served.port()) + "/";
+}
+
 // The running server owns its state folder: a second server refuses,
-// naming the first; a command on the folder writes nothing under it; a
-// server killed outright leaves the folder to whoever comes next.
+// naming the first; what does not run through the server (wipe, the shell,
+// watch) refuses and writes nothing under it; a server killed outright
+// leaves the folder, and its socket, to whoever comes next.
 TEST(ServeOwner, TheServerOwnsItsFolderUntilItEnds)
 {
     ToolHome home;
     {
         Served served(home);
         ASSERT_GT(served.port(), 0) << served.err();
-        std::string holder = "process id " + std::to_string(served.pid()) + " at http://127.0.0.1:" +
-                             std::to_string(served.port()) + "/";
+        std::string holder = holderOf(served);
         auto second = home.run({"serve", "--listen", "127.0.0.1:0"});
         EXPECT_EQ(2, second.status);
         EXPECT_NE(std::string::npos, second.err.find(holder)) << second.err;
 
         ASSERT_EQ(200, served.put("/api/settings", {{"brightness", 42}}).status);
         auto before = home.savedFiles();
-        for (std::vector<std::string> command : {std::vector<std::string>{"set", "brightness=11"},
-                                                 {"reset", "--yes"}, {"wipe", "--yes"}}) {
+        for (std::vector<std::string> command :
+             {std::vector<std::string>{"wipe", "--yes"}, {"watch", "--duration", "1"}, {"snapshot"}}) {
             SCOPED_TRACE(command[0]);
             auto run = home.run(command);
             EXPECT_EQ(2, run.status);
             EXPECT_NE(std::string::npos, run.err.find(holder)) << run.err;
         }
-        EXPECT_EQ(before, home.savedFiles());
         auto shell = home.run({"shell"}, "set brightness=11\nflush\n");
+        EXPECT_EQ(2, shell.status);
+        EXPECT_NE(std::string::npos, shell.err.find(holder + "; shell does not run through a server")) << shell.err;
         EXPECT_EQ(before, home.savedFiles()) << shell.out << shell.err;
         Answer now = served.get("/api/settings/brightness");
         EXPECT_EQ(json(42), (now.body.is_object() ? now.body.value("value", json()) : json())) << now.status << now.text;
         EXPECT_EQ(128 + SIGKILL, served.stop(SIGKILL));
     }
-    // The lock went with the process: a command and a new server both work.
+    // The lock went with the process, the socket is left where it was: a
+    // command works on the files, and a new server takes the socket's place.
+    const std::string socket = home.file("sensorctl/serve.sock");
+    struct stat left;
+    ASSERT_EQ(0, lstat(socket.c_str(), &left)) << "the killed server's socket";
     auto set = home.run({"set", "brightness=11"});
     EXPECT_EQ(0, set.status) << set.err;
+    EXPECT_EQ(11, recordsOf(readFile(home.file(kScheme0)))[34]);
     Served next(home);
     ASSERT_GT(next.port(), 0) << next.err();
-    Answer kept = next.get("/api/settings/brightness");
-    EXPECT_EQ(json(11), (kept.body.is_object() ? kept.body.value("value", json()) : json())) << kept.status << kept.text;
+    EXPECT_EQ("", next.err());
+    auto through = home.run({"--json", "get", "brightness"});
+    ASSERT_EQ(0, through.status) << through.err;
+    EXPECT_EQ(11, json::parse(through.out)[0]["value"]);
+    EXPECT_EQ(0, next.stop(SIGTERM));
+    EXPECT_NE(0, lstat(socket.c_str(), &left)) << "an orderly stop removes the socket";
+}
+
+// A command started on a served folder runs on the live device through the
+// server's socket: it prints what it prints alone, with the same exit
+// status; the open pages hear the change, and the page's Save keeps it.
+TEST(ServeOwner, ACommandOnAServedFolderRunsThroughTheServer)
+{
+    ToolHome home, alone;
+    Served served(home);
+    ASSERT_GT(served.port(), 0) << served.err();
+    RawClient page(served.port());
+    ASSERT_TRUE(page.openStream() && page.waitFor(": connected"));
+
+    for (std::vector<std::string> command :
+         {std::vector<std::string>{"set", "brightness=11"}, {"--json", "get", "brightness"}, {"show", "--tab", "exposure"},
+          {"--json", "scheme"}, {"set", "brightness=999"}, {"--channel", "9", "get", "brightness"},
+          {"set", "no_such_setting=1"}, {"reset"}, {"lens"}}) {
+        std::string line;
+        for (const std::string& word : command)
+            line += word + " ";
+        SCOPED_TRACE(line);
+        auto local = alone.run(command);
+        auto forwarded = home.run(command);
+        EXPECT_EQ(local.status, forwarded.status) << forwarded.err;
+        EXPECT_EQ(local.out, forwarded.out);
+        EXPECT_EQ(local.err, forwarded.err);
+    }
+    EXPECT_TRUE(page.waitFor(R"("values":{"34":11})")) << page.received();
+    EXPECT_NE(std::string::npos, page.received().find(R"("origin":"sensorctl")")) << page.received();
+
+    // The page's Save, as the page sends it, keeps the 11 (nothing of the
+    // server's own writes over it), in the server and in the file.
+    HttpHeaders fromPage = {{"X-Client-Id", "page-a"},
+                            {"Origin", "http://127.0.0.1:" + std::to_string(served.port())}};
+    ASSERT_EQ(200, served.request("POST", "/api/flush", "{}", fromPage).status);
+    Answer now = served.get("/api/settings/brightness");
+    EXPECT_EQ(json(11), (now.body.is_object() ? now.body.value("value", json()) : json())) << now.text;
+    EXPECT_EQ(11, recordsOf(readFile(home.file(kScheme0)))[34]);
+
+    // A refusal of the processor's is the device's (1), as alone.
+    ASSERT_EQ(200, served.post("/api/sim/fault", {{"setting", "contrast"}}).status);
+    auto refused = home.run({"set", "contrast=70"});
+    EXPECT_EQ(1, refused.status);
+    EXPECT_NE(std::string::npos, refused.err.find("contrast")) << refused.err;
+
+    // A reset asks this user (no terminal here: --yes), and every page reloads.
+    auto reset = home.run({"reset", "--yes"});
+    EXPECT_EQ(0, reset.status) << reset.err;
+    EXPECT_EQ(alone.run({"reset", "--yes"}).out, reset.out);
+    EXPECT_TRUE(page.waitFor("event: reload")) << page.received();
+    now = served.get("/api/settings/brightness");
+    EXPECT_EQ(json(50), (now.body.is_object() ? now.body.value("value", json()) : json())) << now.text;
+}
+
+// The socket is its owner's alone (0600, in a 0700 folder), answers only
+// POST /api/run, and that route is never on the TCP address.
+TEST(ServeOwner, TheSocketIsOwnerOnlyAndTakesCommandsAlone)
+{
+    ToolHome home;
+    Served served(home);
+    ASSERT_GT(served.port(), 0) << served.err();
+    const std::string socket = home.file("sensorctl/serve.sock");
+    struct stat info;
+    ASSERT_EQ(0, lstat(socket.c_str(), &info));
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(0600u, info.st_mode & 07777);
+    ASSERT_EQ(0, stat(home.file("sensorctl").c_str(), &info));
+    EXPECT_EQ(0700u, info.st_mode & 07777);
+    json record = json::parse(readFile(home.file("sensorctl/owner.lock")), nullptr, false);
+    EXPECT_EQ(json(socket), record.value("socket", json())) << record;
+
+    const std::string run = R"({"command": "get", "words": ["brightness"]})";
+    Answer ran = socketRequest(socket, "POST", "/api/run", run, home.dir());
+    EXPECT_EQ(200, ran.status) << ran.text;
+    EXPECT_EQ(json(0), ran.body.value("status", json())) << ran.text;
+    struct Case {
+        const char* method;
+        const char* path;
+        std::string body;
+        int status;
+    };
+    for (const Case& c : {Case{"GET", "/api/status", "", 404}, Case{"GET", "/", "", 404},
+                          Case{"PUT", "/api/settings", R"({"brightness": 1})", 404},
+                          Case{"GET", "/api/run", "", 405},
+                          Case{"POST", "/api/run", R"({"command": "wipe"})", 200},
+                          Case{"POST", "/api/run", R"({"command": "get", "words": "brightness"})", 400},
+                          Case{"POST", "/api/run", R"({"command": "get", "shell": true})", 400}}) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.path + " " + c.body);
+        Answer answer = socketRequest(socket, c.method, c.path, c.body, home.dir());
+        EXPECT_EQ(c.status, answer.status) << answer.text;
+        if (c.status == 200) {  // a command it does not run for others: bad input
+            EXPECT_EQ(json(2), answer.body.value("status", json())) << answer.text;
+        }
+    }
+    EXPECT_EQ(404, served.post("/api/run", json::parse(run)).status);
+
+    // A held folder whose socket does not answer: the device's failure (1),
+    // naming the server and its socket; nothing is done behind its back.
+    ASSERT_EQ(0, unlink(socket.c_str()));
+    auto lost = home.run({"set", "brightness=11"});
+    EXPECT_EQ(1, lost.status);
+    EXPECT_NE(std::string::npos, lost.err.find(holderOf(served))) << lost.err;
+    EXPECT_NE(std::string::npos, lost.err.find(socket)) << lost.err;
+    Answer now = served.get("/api/settings/brightness");
+    EXPECT_NE(json(11), (now.body.is_object() ? now.body.value("value", json()) : json())) << now.text;
 }
 
 // --onvif-users: the users file is checked before anything starts; the ONVIF
