@@ -26,6 +26,7 @@
 #include <microhttpd.h>
 
 #include "serve/HttpRules.h"
+#include "serve/SocketPath.h"
 
 namespace sensorctl {
 namespace {
@@ -358,14 +359,14 @@ private:
 bool HttpServer::Impl::bindSocket(std::string& error)
 {
     const std::string& path = address.socketPath;
-    sockaddr_un local = {};
-    local.sun_family = AF_UNIX;
-    if (path.size() >= sizeof(local.sun_path)) {
-        error = "cannot listen on " + path + ": a socket's path has at most " +
-                std::to_string(sizeof(local.sun_path) - 1) + " bytes";
+    SocketPath reach(path);
+    if (reach.reachable().empty()) {
+        error = "cannot listen on " + path + ": " + reach.error();
         return false;
     }
-    memcpy(local.sun_path, path.c_str(), path.size() + 1);
+    sockaddr_un local = {};
+    local.sun_family = AF_UNIX;
+    memcpy(local.sun_path, reach.reachable().c_str(), reach.reachable().size() + 1);
     // What a killed server left is removed; anything else at the path is not ours to remove.
     struct stat found;
     if (lstat(path.c_str(), &found) == 0) {

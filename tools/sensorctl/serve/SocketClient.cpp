@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "serve/HttpServer.h"
+#include "serve/SocketPath.h"
 
 namespace sensorctl {
 namespace {
@@ -50,7 +51,10 @@ SocketAnswer postToSocket(const std::string& socketPath, const std::string& path
     CURL* handle = curl.get();
     // The host is never looked up: the socket is the whole address.
     const std::string url = "http://localhost" + path;
-    curl_easy_setopt(handle, CURLOPT_UNIX_SOCKET_PATH, socketPath.c_str());
+    SocketPath reach(socketPath);
+    if (reach.reachable().empty())
+        throw LibraryError(reach.error());
+    curl_easy_setopt(handle, CURLOPT_UNIX_SOCKET_PATH, reach.reachable().c_str());
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http");
     curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str());

@@ -1056,6 +1056,20 @@ TEST(ServeOwner, ACommandOnAServedFolderRunsThroughTheServer)
     EXPECT_EQ(json(50), (now.body.is_object() ? now.body.value("value", json()) : json())) << now.text;
 }
 
+// A folder deeper than a socket's address can name is reached all the same.
+TEST(ServeOwner, AFolderPastASocketAddressTakesCommandsToo)
+{
+    ToolHome home;
+    const std::string root = home.dir() + "/" + std::string(60, 'a') + "/" + std::string(60, 'b');
+    Served served(home, {"--root", root, "serve", "--listen", "127.0.0.1:0"});
+    ASSERT_GT(served.port(), 0) << served.err();
+    EXPECT_EQ("", served.err());
+    auto set = home.run({"--root", root, "set", "brightness=12"});
+    EXPECT_EQ(0, set.status) << set.err;
+    Answer now = served.get("/api/settings/brightness");
+    EXPECT_EQ(json(12), (now.body.is_object() ? now.body.value("value", json()) : json())) << now.text;
+}
+
 // The socket is its owner's alone (0600, in a 0700 folder), answers only
 // POST /api/run, and that route is never on the TCP address.
 TEST(ServeOwner, TheSocketIsOwnerOnlyAndTakesCommandsAlone)
