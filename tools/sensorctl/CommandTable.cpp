@@ -195,8 +195,8 @@ Result CommandSet::run(Session& session, const std::string& commandLine) const
         // A folder a server holds is worked on through that server.
         if ((command->needs == Needs::Channel || command->needs == Needs::ChannelToReset) && !session.deviceOpen()) {
             FolderHolder holder = session.otherHolder();
-            if (holder.held)
-                return throughServer(session, *command, holder);
+            if (holder.held && throughServer(session, *command, holder, result))
+                return result;
         }
         if (command->needs == Needs::Channel)
             session.channel();
@@ -241,7 +241,8 @@ std::vector<std::string> CommandSet::commandWords(const Command& command) const
     return words;
 }
 
-Result CommandSet::throughServer(Session& session, const Command& command, const FolderHolder& holder) const
+bool CommandSet::throughServer(Session& session, const Command& command, const FolderHolder& holder,
+                               Result& result) const
 {
     const std::string served = session.stateFolder().path() + " is served by " + holder.describe();
     if (!runsThroughServer(command.name))
@@ -258,21 +259,32 @@ Result CommandSet::throughServer(Session& session, const Command& command, const
                     {"channel", options.channel},
                     {"color", session.out().color()},
                     {"yes", options.yes}};
-    auto send = [&] {
-        try {
-            return postToSocket(holder.socket, "/api/run", request);
-        } catch (const LibraryError& e) {
-            throw LibraryError(served + ", but its socket " + holder.socket + " does not answer (" + e.what() + ")");
-        }
+    auto fail = [&](const LibraryError& e) {
+        return LibraryError(served + ", but its socket " + holder.socket + " does not answer (" + e.what() + ")");
     };
-    SocketAnswer answer = send();
+    SocketAnswer answer;
+    try {
+        answer = postToSocket(holder.socket, "/api/run", request);
+    } catch (const SocketUnreachable& e) {
+        // A server that ended meanwhile took nothing: the folder is this run's.
+        if (!session.otherHolder().held)
+            return false;
+        throw fail(e);
+    } catch (const LibraryError& e) {
+        throw fail(e);
+    }
     // A question (a reset's) is this user's, asked here as a local run asks it.
     if (answer.status == 200 && answer.body.is_object() && answer.body.contains("question") && !options.yes &&
         answer.body["question"].is_string() && session.confirm(answer.body["question"].get<std::string>())) {
         request["yes"] = true;
-        answer = send();
+        try {
+            answer = postToSocket(holder.socket, "/api/run", request);
+        } catch (const LibraryError& e) {
+            throw fail(e);
+        }
     }
-    return commandResultOf(answer);
+    result = commandResultOf(answer);
+    return true;
 }
 
 std::string CommandSet::parseFailure(const std::exception& error) const

@@ -35,8 +35,9 @@ public:
 private:
     // The chosen command run by the server that holds the folder, through
     // its socket; refused (naming the server) when the command does not
-    // run through one or the server takes no commands.
-    Result throughServer(Session& session, const Command& command, const FolderHolder& holder) const;
+    // run through one or the server takes no commands. false (nothing was
+    // run) when the server ended before it took the command.
+    bool throughServer(Session& session, const Command& command, const FolderHolder& holder, Result& result) const;
     // The chosen command's own options and words, as a command line gives them.
     std::vector<std::string> commandWords(const Command& command) const;
 

@@ -8,6 +8,9 @@
 namespace sensorctl {
 namespace {
 
+// A command line of a few thousand settings; only the folder's owner can send one.
+const size_t kMaxCommandBody = 256 * 1024;
+
 // The origin of the events a command through the socket causes: no page's.
 const char kCommandOrigin[] = "sensorctl";
 
@@ -155,7 +158,7 @@ void Api::registerCommandRoute(HttpServer& socket, CommandRunner typed)
 {
     socket.route("POST", "/api/run", [this, typed](const HttpRequest& req, HttpResponse& res) {
         HttpServer::sendJson(res, 200, runCommand(bodyOf(req), typed));
-    });
+    }, kMaxCommandBody);
 }
 
 }  // namespace sensorctl

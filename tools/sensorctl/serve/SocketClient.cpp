@@ -70,6 +70,8 @@ SocketAnswer postToSocket(const std::string& socketPath, const std::string& path
     CURLcode code = curl_easy_perform(handle);
     if (received.tooLarge)
         throw LibraryError("its answer is larger than " + std::to_string(kMaxAnswer >> 20) + " MiB");
+    if (code == CURLE_COULDNT_CONNECT)
+        throw SocketUnreachable(*problem ? problem : curl_easy_strerror(code));
     if (code != CURLE_OK)
         throw LibraryError(*problem ? problem : curl_easy_strerror(code));
     long status = 0;

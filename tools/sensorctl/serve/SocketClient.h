@@ -12,9 +12,15 @@
 
 namespace sensorctl {
 
+// Nothing listens at the socket (the request was not sent): the server
+// ended, or is ending.
+struct SocketUnreachable : LibraryError {
+    using LibraryError::LibraryError;
+};
+
 // The server's answer to a command sent to POST /api/run at the socket:
-// HTTP status and JSON body. LibraryError naming the reason when the
-// socket cannot be reached or gives no answer.
+// HTTP status and JSON body. SocketUnreachable when nothing listens there,
+// LibraryError naming the reason when it gives no answer.
 struct SocketAnswer {
     int status = 0;
     json body;
