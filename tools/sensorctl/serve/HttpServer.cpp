@@ -76,8 +76,9 @@ std::string localHostOf(int fd)
 {
     sockaddr_storage local = {};
     socklen_t size = sizeof(local);
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0)
-        return "";
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0 ||
+        (local.ss_family != AF_INET && local.ss_family != AF_INET6))
+        return "";  // a Unix socket has no host and port
     std::string host = addressText(reinterpret_cast<sockaddr*>(&local));
     int port = local.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&local)->sin6_port)
                                            : ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);

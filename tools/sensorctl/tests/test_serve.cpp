@@ -928,7 +928,10 @@ Answer socketRequest(const std::string& socket, const std::string& method, const
                      const std::string& body, const std::string& scratch)
 {
     writeFile(scratch + "/request.json", body);
-    std::string command = "curl -s --max-time 20 --unix-socket '" + socket + "' -X " + method +
+    // From the socket's folder: its whole path may be longer than a socket address holds.
+    const size_t slash = socket.rfind('/');
+    std::string command = "cd '" + socket.substr(0, slash) + "' && curl -s --max-time 20 --unix-socket '" +
+                          socket.substr(slash + 1) + "' -X " + method +
                           " -H 'Content-Type: application/json' --data-binary @'" + scratch +
                           "/request.json' -w '\\n%{http_code}' http://localhost" + path + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
@@ -1090,7 +1093,7 @@ TEST(ServeOwner, TheSocketIsOwnerOnlyAndTakesCommandsAlone)
     const std::string run = R"({"command": "get", "words": ["brightness"]})";
     Answer ran = socketRequest(socket, "POST", "/api/run", run, home.dir());
     EXPECT_EQ(200, ran.status) << ran.text;
-    EXPECT_EQ(json(0), ran.body.value("status", json())) << ran.text;
+    EXPECT_EQ(json(0), (ran.body.is_object() ? ran.body.value("status", json()) : json())) << ran.text;
     struct Case {
         const char* method;
         const char* path;
@@ -1107,7 +1110,7 @@ TEST(ServeOwner, TheSocketIsOwnerOnlyAndTakesCommandsAlone)
         Answer answer = socketRequest(socket, c.method, c.path, c.body, home.dir());
         EXPECT_EQ(c.status, answer.status) << answer.text;
         if (c.status == 200) {  // a command it does not run for others: bad input
-            EXPECT_EQ(json(2), answer.body.value("status", json())) << answer.text;
+            EXPECT_EQ(json(2), (answer.body.is_object() ? answer.body.value("status", json()) : json())) << answer.text;
         }
     }
     EXPECT_EQ(404, served.post("/api/run", json::parse(run)).status);
