@@ -43,7 +43,8 @@ const Telling* tellingOf(const std::string& command)
 // the command ends.
 class ClientRun {
 public:
-    ClientRun(Session& session, bool color, bool yes) : m_session(session), m_color(session.out().color())
+    ClientRun(Session& session, bool color, bool yes)
+        : m_session(session), m_color(session.out().color()), m_oneShot(session.oneShot())
     {
         m_session.out().setColor(color ? ColorMode::Always : ColorMode::Never);
         m_session.setOneShot(true);
@@ -59,14 +60,14 @@ public:
         if (m_ended)
             return "";
         m_ended = true;
-        m_session.setOneShot(false);
+        m_session.setOneShot(m_oneShot);
         m_session.out().setColor(m_color ? ColorMode::Always : ColorMode::Never);
         return m_session.endAskingForClient();
     }
 
 private:
     Session& m_session;
-    bool m_color;
+    bool m_color, m_oneShot;
     bool m_ended = false;
 };
 
