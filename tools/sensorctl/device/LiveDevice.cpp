@@ -101,24 +101,32 @@ LiveDevice::Hold::Hold(LiveDevice& device) : m_device(device)
     std::unique_lock<std::mutex> lock(device.m_gate);
     if (device.m_refusing)
         throw HttpError(503, "the server is stopping");
-    if (!device.m_busy && device.m_waiting.empty()) {
+    // A free device is taken at once, even with requests waiting: the
+    // oldest of them is being woken, and the device would stand idle until
+    // it runs. Waiting requests are served in the order they came, and one
+    // that has waited too long is handed the device directly (giveBack).
+    if (!device.m_busy) {
         device.m_busy = true;
         return;
     }
-    // In turn: a request that arrives while others wait goes behind them,
-    // so that no request waits while later ones are served.
     // The thread's own: it outlives any wake-up sent to it after the lock
     // is let go (a late one only makes a later wait look again).
     static thread_local Waiter me;
     me.granted = false;
+    me.since = std::chrono::steady_clock::now();
     device.m_waiting.push_back(&me);
-    me.wake.wait_for(lock, kWait, [&] { return me.granted || device.m_refusing; });
+    const bool woken = me.wake.wait_for(lock, kWait, [&] {
+        return me.granted || device.m_refusing || (!device.m_busy && device.m_waiting.front() == &me);
+    });
     if (me.granted)
         return;  // handed over: the device stays taken, now by this request
     device.m_waiting.erase(std::find(device.m_waiting.begin(), device.m_waiting.end(), &me));
     if (device.m_refusing)
         throw HttpError(503, "the server is stopping");
-    throw HttpError(409, "the device is busy with another request; try again");
+    if (!woken)
+        throw HttpError(409, "the device is busy with another request; try again");
+    device.m_busy = true;
+    // The next one in line may find the device free the moment this one is done.
 }
 
 LiveDevice::Hold::~Hold() { m_device.giveBack(); }
@@ -141,11 +149,15 @@ void LiveDevice::giveBack()
             m_busy = false;
             return;
         }
-        // Straight to the oldest waiter, woken alone, once the lock is free
-        // for it to take.
         next = m_waiting.front();
-        m_waiting.pop_front();
-        next->granted = true;
+        if (std::chrono::steady_clock::now() - next->since >= kHandOver) {
+            // Waited long enough behind requests that came later: the
+            // device passes to it, and nobody can take it first.
+            m_waiting.pop_front();
+            next->granted = true;
+        } else {
+            m_busy = false;
+        }
     }
     next->wake.notify_one();
 }

@@ -75,9 +75,9 @@ public:
 
 private:
     // The device taken for one request: waiters sleep, each on a condition
-    // of its own, until it is handed to them in the order they came (no
-    // polling, which queued requests behind a sleep; no timed mutex, which
-    // ThreadSanitizer cannot follow).
+    // of its own, and are woken in the order they came (no polling, which
+    // queued requests behind a sleep; no timed mutex, which ThreadSanitizer
+    // cannot follow).
     struct Hold {
         explicit Hold(LiveDevice& device);
         ~Hold();
@@ -106,7 +106,11 @@ private:
     struct Waiter {
         std::condition_variable wake;
         bool granted = false;
+        std::chrono::steady_clock::time_point since;
     };
+    // How long a waiting request lets later ones take a free device before
+    // it is handed the device directly.
+    static constexpr std::chrono::milliseconds kHandOver{1};
     std::mutex m_gate;  // guards m_busy, m_waiting and m_refusing
     std::deque<Waiter*> m_waiting;  // oldest first
     bool m_busy = false;
