@@ -190,12 +190,14 @@ bool ImagingChannel::currentValue(u32 p_nKey, s32& p_nValue) const
     return true;
 }
 
-void ImagingChannel::writeSettings(XmlWriter& p_out) const
+ImagingChannel::SettingsReading ImagingChannel::readSettings() const
 {
     const ImagingField* fields = imagingFields();
     const size_t count = imagingFieldCount();
     std::vector<bool> present(count, false);
-    std::vector<std::string> texts(count);
+    SettingsReading reading;
+    std::vector<std::string>& texts = reading.texts;
+    texts.resize(count);
     std::map<u32, s32> values;
     for (size_t i = 0; i < count; ++i) {
         if (!fields[i].settingsPath || !offer(i).offered)
@@ -210,11 +212,17 @@ void ImagingChannel::writeSettings(XmlWriter& p_out) const
             continue;
         present[i] = onvifText(fields[i], offer(i), value, texts[i]);
     }
-    const std::vector<bool> shown = writable(present, Tree::Settings);
+    reading.shown = writable(present, Tree::Settings);
+    return reading;
+}
+
+void ImagingChannel::writeSettings(const SettingsReading& p_reading, XmlWriter& p_out)
+{
+    const ImagingField* fields = imagingFields();
     PathWriter paths(p_out);
-    for (size_t i = 0; i < count; ++i) {
-        if (shown[i])
-            p_out.leaf(paths.enter(fields[i].settingsPath), texts[i]);
+    for (size_t i = 0; i < imagingFieldCount() && i < p_reading.shown.size(); ++i) {
+        if (p_reading.shown[i])
+            p_out.leaf(paths.enter(fields[i].settingsPath), p_reading.texts[i]);
     }
 }
 

@@ -52,7 +52,14 @@ public:
     std::mutex& mutex() { return m_mutex; }
 
     // --- Settings and options (the children of timg:ImagingSettings / timg:ImagingOptions).
-    void writeSettings(XmlWriter& p_out) const;
+    // The settings as read now, in ONVIF's words: read under the channel's
+    // lock, written after it (and after the host's lock) is let go.
+    struct SettingsReading {
+        std::vector<bool> shown;         // by row of the mapping table
+        std::vector<std::string> texts;  // the value of each row shown
+    };
+    SettingsReading readSettings() const;
+    static void writeSettings(const SettingsReading& p_reading, XmlWriter& p_out);
     void writeOptions(XmlWriter& p_out) const;
     // Applies a tt:ImagingSettings20 through one setParameters text: every
     // field is checked first, and a list the processor refuses part of is

@@ -9,25 +9,15 @@ namespace sensoronvif {
 
 namespace {
 
-// The channel a request names. A client that leaves the token out of a
-// request to a one-source device means that source.
+// The channel a request names, or the fault that it names none.
 ImagingChannel* sourceOf(Exchange& p_exchange)
 {
-    const auto& channels = p_exchange.device.channels;
-    const TiXmlElement* token = childNamed(p_exchange.request, "VideoSourceToken");
-    if (!token) {
-        if (channels.size() == 1)
-            return channels.front().get();
+    ImagingChannel* channel = imagingSourceOf(p_exchange.device, p_exchange.request);
+    if (!channel && !childNamed(p_exchange.request, "VideoSourceToken"))
         p_exchange.fail(senderFault("ter:InvalidArgs", nullptr, "VideoSourceToken is missing"));
-        return nullptr;
-    }
-    const std::string name = textOf(*token);
-    for (const auto& channel : channels) {
-        if (channel->sourceToken() == name)
-            return channel.get();
-    }
-    p_exchange.fail(noSource());
-    return nullptr;
+    else if (!channel)
+        p_exchange.fail(noSource());
+    return channel;
 }
 
 void writePreset(XmlWriter& p_out, const SchemePreset& p_preset)
@@ -80,6 +70,20 @@ const TiXmlElement* required(Exchange& p_exchange, const char* p_szName)
 
 }  // namespace
 
+ImagingChannel* imagingSourceOf(const DeviceContext& p_device, const TiXmlElement& p_request)
+{
+    const auto& channels = p_device.channels;
+    const TiXmlElement* token = childNamed(p_request, "VideoSourceToken");
+    if (!token)
+        return channels.size() == 1 ? channels.front().get() : nullptr;
+    const std::string name = textOf(*token);
+    for (const auto& channel : channels) {
+        if (channel->sourceToken() == name)
+            return channel.get();
+    }
+    return nullptr;
+}
+
 void writeImagingServiceCapabilities(const Exchange& p_exchange, XmlWriter& p_out)
 {
     bool bStabilization = false;
@@ -102,8 +106,20 @@ bool getImagingServiceCapabilities(Exchange& p_exchange)
 
 bool getImagingSettings(Exchange& p_exchange)
 {
-    return answer(p_exchange, "timg:GetImagingSettingsResponse", "timg:ImagingSettings",
-                  [](const ImagingChannel& p_channel, XmlWriter& p_out) { p_channel.writeSettings(p_out); });
+    ImagingChannel* channel = sourceOf(p_exchange);
+    if (!channel)
+        return false;
+    std::shared_ptr<ImagingChannel::SettingsReading> reading;
+    {
+        std::lock_guard<std::mutex> lock(channel->mutex());
+        reading = std::make_shared<ImagingChannel::SettingsReading>(channel->readSettings());
+    }
+    p_exchange.writeLater = [reading](XmlWriter& p_out) {
+        p_out.start("timg:GetImagingSettingsResponse").start("timg:ImagingSettings");
+        ImagingChannel::writeSettings(*reading, p_out);
+        p_out.end().end();
+    };
+    return true;
 }
 
 bool setImagingSettings(Exchange& p_exchange)

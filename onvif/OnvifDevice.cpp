@@ -139,6 +139,20 @@ bool parameterNumber(const std::string& p_parameters, const char* p_szName, int&
     return false;
 }
 
+// A token not accepted: a correctly signed request is never told it is not
+// authorised for what the device could not check (a new token will pass).
+OnvifResponse tokenRefusal(TokenVerdict p_verdict, const std::string& p_why)
+{
+    if (p_verdict == TokenVerdict::Unsure) {
+        OnvifResponse busy = OnvifDevice::busyResponse();
+        busy.note = "not checked: " + p_why;
+        return busy;
+    }
+    OnvifResponse refused = faultResponse(notAuthorized());
+    refused.note = "refused: " + p_why;
+    return refused;
+}
+
 }  // namespace
 
 // A well-formed request taken apart: its header, its operation and that
@@ -163,9 +177,13 @@ struct OnvifDevice::Impl {
         streams.encoders = defaultVideoEncoders(setup.channels);
     }
 
+    // How the operations that reach a controller are run: (channelId,
+    // changes, operation, reply) as OnvifChannelGate::runOn.
+    typedef std::function<bool(int, bool, const std::function<OnvifResponse()>&, OnvifResponse&)> GateRunner;
+
     // False with the fault to answer in p_refusal.
     bool parse(const OnvifRequest& p_request, ParsedRequest& p_parsed, OnvifResponse& p_refusal) const;
-    OnvifResponse handle(const OnvifRequest& p_request, OnvifControllerGate* p_gate);
+    OnvifResponse handle(const OnvifRequest& p_request, const GateRunner* p_gate);
 
     OnvifSetup setup;
     std::vector<std::unique_ptr<ImagingChannel> > channels;
@@ -242,51 +260,64 @@ bool OnvifDevice::Impl::parse(const OnvifRequest& p_request, ParsedRequest& p_pa
     return true;
 }
 
-OnvifResponse OnvifDevice::Impl::handle(const OnvifRequest& p_request, OnvifControllerGate* p_gate)
+OnvifResponse OnvifDevice::Impl::handle(const OnvifRequest& p_request, const GateRunner* p_gate)
 {
     ParsedRequest parsed;
     OnvifResponse refusal;
     if (!parse(p_request, parsed, refusal))
         return refusal;
     const OperationRow* row = parsed.row;
-    // Everything after the parse; through the host's gate for an operation
-    // that reaches a controller, the token check included, so that a
+    const bool bSigned = !row || !row->preAuthentication;
+    // The token's form, digest and freshness before any lock: computation only.
+    UsernameTokenCheck::Signed token;
+    if (bSigned) {
+        std::string why;
+        TokenVerdict verdict = tokens.check(parsed.header, p_request.now, token, why);
+        if (verdict != TokenVerdict::Accepted)
+            return tokenRefusal(verdict, why);
+    }
+    if (!row)
+        return faultResponse(actionNotSupported(localName(*parsed.operation) + " is not offered by this service"));
+
+    const std::string base = "http://" + (isPlainHost(p_request.host) ? p_request.host : setup.defaultHost);
+    Exchange exchange(context, *parsed.operation, p_request.now, base);
+    // The nonce is remembered only once the operation may run, so that a
     // client told the device is busy may send the same signed request again
     // (its nonce is not spent on an answer it never got).
-    auto answer = [&]() -> OnvifResponse {
-        if (!row || !row->preAuthentication) {
-            std::string user, why;
-            TokenVerdict verdict = tokens.verify(parsed.header, p_request.now, user, why);
-            if (verdict == TokenVerdict::Unsure) {
-                // A correctly signed request is never told it is not authorised
-                // for what the device could not check; a new token will pass.
-                OnvifResponse busy = OnvifDevice::busyResponse();
-                busy.note = "not checked: " + why;
-                return busy;
-            }
+    bool bRan = false, bRefused = false;
+    auto operation = [&]() -> OnvifResponse {
+        OnvifResponse found;
+        if (bSigned) {
+            std::string why;
+            TokenVerdict verdict = tokens.remember(token, p_request.now, why);
             if (verdict != TokenVerdict::Accepted) {
-                OnvifResponse refused = faultResponse(notAuthorized());
-                refused.note = "refused: " + why;
-                return refused;
+                refusal = tokenRefusal(verdict, why);
+                bRefused = true;
+                return found;
             }
         }
-        if (!row)
-            return faultResponse(actionNotSupported(localName(*parsed.operation) + " is not offered by this service"));
-
-        const std::string base = "http://" + (isPlainHost(p_request.host) ? p_request.host : setup.defaultHost);
-        Exchange exchange(context, *parsed.operation, p_request.now, base);
-        if (!row->run(exchange))
-            return faultResponse(exchange.fault);
-        OnvifResponse response;
-        response.body = envelope(exchange.body.finish());
-        response.savedChannel = exchange.savedChannel;
-        return response;
+        bRan = row->run(exchange);
+        found.savedChannel = exchange.savedChannel;
+        return found;
     };
-    if (!p_gate || !row || !row->controllers)
-        return answer();
+    if (!p_gate || !row->controllers) {
+        operation();
+    } else {
+        const ImagingChannel* channel = imagingSourceOf(context, *parsed.operation);
+        OnvifResponse found;
+        if (!(*p_gate)(channel ? channel->channel().channelId : 0, row->changes, operation, found))
+            return OnvifDevice::busyResponse();
+    }
+    if (bRefused)
+        return refusal;
+    if (!bRan)
+        return faultResponse(exchange.fault);
+    // Written with the controllers let go, from what the operation gathered.
+    if (exchange.writeLater)
+        exchange.writeLater(exchange.body);
     OnvifResponse response;
-    if (!p_gate->run(row->changes, answer, response))
-        return OnvifDevice::busyResponse();
+    response.body = envelope(exchange.body.finish());
+    response.savedChannel = exchange.savedChannel;
     return response;
 }
 
@@ -319,6 +350,13 @@ OnvifDevice::~OnvifDevice() = default;
 
 OnvifControllerGate::~OnvifControllerGate() = default;
 
+OnvifChannelGate::~OnvifChannelGate() = default;
+
+bool OnvifChannelGate::run(bool changes, const std::function<OnvifResponse()>& operation, OnvifResponse& reply)
+{
+    return runOn(0, changes, operation, reply);
+}
+
 OnvifResponse OnvifDevice::handle(const OnvifRequest& request)
 {
     return guarded([&] { return m_impl->handle(request, nullptr); });
@@ -326,7 +364,22 @@ OnvifResponse OnvifDevice::handle(const OnvifRequest& request)
 
 OnvifResponse OnvifDevice::handle(const OnvifRequest& request, OnvifControllerGate& gate)
 {
-    return guarded([&] { return m_impl->handle(request, &gate); });
+    return guarded([&] {
+        const Impl::GateRunner runner = [&gate](int, bool changes, const std::function<OnvifResponse()>& operation,
+                                                OnvifResponse& reply) { return gate.run(changes, operation, reply); };
+        return m_impl->handle(request, &runner);
+    });
+}
+
+OnvifResponse OnvifDevice::handle(const OnvifRequest& request, OnvifChannelGate& gate)
+{
+    return guarded([&] {
+        const Impl::GateRunner runner = [&gate](int channelId, bool changes,
+                                                const std::function<OnvifResponse()>& operation, OnvifResponse& reply) {
+            return gate.runOn(channelId, changes, operation, reply);
+        };
+        return m_impl->handle(request, &runner);
+    });
 }
 
 bool OnvifDevice::touchesControllers(const OnvifRequest& request) const

@@ -5,6 +5,7 @@
 // gives: the request's operation element in, the response element (or a
 // fault) out. The operation table of OnvifDevice.cpp lists them.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,9 @@ struct Exchange {
     XmlWriter body;               // the response element goes here
     Fault fault;                  // set when the operation returns false
     int savedChannel = 0;         // the channelId whose current scheme the operation saved
+    // What of the response element the operation leaves to write from what
+    // it gathered, once the controllers and the host's lock are let go.
+    std::function<void(XmlWriter&)> writeLater;
 };
 
 typedef bool (*Operation)(Exchange& p_exchange);
@@ -75,6 +79,9 @@ bool getMediaServiceCapabilities(Exchange& p_exchange);
 bool noAudio(Exchange& p_exchange);
 
 // Imaging service
+// The video source an Imaging request names (VideoSourceToken; on a device
+// of one source, none names that source); null when it names none.
+ImagingChannel* imagingSourceOf(const DeviceContext& p_device, const TiXmlElement& p_request);
 bool getImagingServiceCapabilities(Exchange& p_exchange);
 bool getImagingSettings(Exchange& p_exchange);
 bool setImagingSettings(Exchange& p_exchange);

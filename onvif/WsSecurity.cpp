@@ -115,6 +115,18 @@ UsernameTokenCheck::UsernameTokenCheck(const OnvifUsers& p_users, long long p_nF
 TokenVerdict UsernameTokenCheck::verify(const TiXmlElement* p_header, long long p_nNow, std::string& p_user,
                                         std::string& p_why)
 {
+    Signed token;
+    TokenVerdict verdict = check(p_header, p_nNow, token, p_why);
+    if (verdict == TokenVerdict::Accepted)
+        verdict = remember(token, p_nNow, p_why);
+    if (verdict == TokenVerdict::Accepted)
+        p_user = token.user;
+    return verdict;
+}
+
+TokenVerdict UsernameTokenCheck::check(const TiXmlElement* p_header, long long p_nNow, Signed& p_signed,
+                                       std::string& p_why) const
+{
     const TokenVerdict refused = TokenVerdict::Refused;
     const TiXmlElement* security = p_header ? securityHeader(*p_header) : nullptr;
     const TiXmlElement* token = security ? childNamed(*security, "UsernameToken") : nullptr;
@@ -172,38 +184,35 @@ TokenVerdict UsernameTokenCheck::verify(const TiXmlElement* p_header, long long 
         p_why = "user " + loggableName(name) + ": wrong password digest";
         return refused;
     }
-    TokenVerdict verdict = rememberNonce(name, nonceBytes, nCreated, p_nNow, p_why);
-    if (verdict == TokenVerdict::Accepted)
-        p_user = name;
-    else
-        p_why = "user " + loggableName(name) + ": " + p_why;
-    return verdict;
-}
-
-TokenVerdict UsernameTokenCheck::rememberNonce(const std::string& p_user, const std::string& p_nonce,
-                                              long long p_nCreated, long long p_nNow, std::string& p_why)
-{
-    const std::string digest = sha1(p_nonce);
-    if (digest.size() != kSha1Bytes) {
-        p_why = "the nonce could not be hashed";
+    const std::string nonceDigest = sha1(nonceBytes);
+    if (nonceDigest.size() != kSha1Bytes) {
+        p_why = "user " + loggableName(name) + ": the nonce could not be hashed";
         return TokenVerdict::Unsure;
     }
-    NonceKey key;
-    std::copy(digest.begin(), digest.begin() + key.size(), key.begin());
+    std::copy(nonceDigest.begin(), nonceDigest.begin() + p_signed.nonce.size(), p_signed.nonce.begin());
+    p_signed.user = name;
+    p_signed.created = nCreated;
+    return TokenVerdict::Accepted;
+}
+
+TokenVerdict UsernameTokenCheck::remember(const Signed& p_signed, long long p_nNow, std::string& p_why)
+{
+    const NonceKey& key = p_signed.nonce;
+    const long long nCreated = p_signed.created;
     std::lock_guard<std::mutex> lock(m_mutex);
-    Share& share = m_shares[p_user];
+    Share& share = m_shares[p_signed.user];
     // Past Created + freshness the Created check refuses the token anyway.
     while (!share.order.empty() && share.order.front().second + m_nFreshness < p_nNow) {
         share.seen.erase(share.order.front().first);
         share.order.pop_front();
     }
     if (share.seen.count(key)) {
-        p_why = "nonce already used";
+        p_why = "user " + loggableName(p_signed.user) + ": nonce already used";
         return TokenVerdict::Refused;
     }
-    if (p_nCreated <= share.floor) {
-        p_why = "a token no newer than a nonce forgotten to make room (" + std::to_string(m_nShare) +
-                " a user) cannot be told from its replay";
+    if (nCreated <= share.floor) {
+        p_why = "user " + loggableName(p_signed.user) + ": a token no newer than a nonce forgotten to make room (" +
+                std::to_string(m_nShare) + " a user) cannot be told from its replay";
         return TokenVerdict::Unsure;
     }
     if (share.order.size() >= m_nShare) {
@@ -211,7 +220,7 @@ TokenVerdict UsernameTokenCheck::rememberNonce(const std::string& p_user, const 
         share.seen.erase(share.order.front().first);
         share.order.pop_front();
     }
-    share.order.push_back(std::make_pair(key, p_nCreated));
+    share.order.push_back(std::make_pair(key, nCreated));
     share.seen.insert(key);
     return TokenVerdict::Accepted;
 }

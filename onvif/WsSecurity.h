@@ -37,27 +37,38 @@ enum class TokenVerdict {
 // accepted. Memory: users x share x about 80 bytes.
 class UsernameTokenCheck {
 public:
+    typedef std::array<unsigned char, 16> NonceKey;  // of the nonce's SHA-1
+    // A token whose digest and freshness are right, its nonce not yet remembered.
+    struct Signed {
+        std::string user;
+        NonceKey nonce;
+        long long created = 0;
+    };
+
     UsernameTokenCheck(const OnvifUsers& p_users, long long p_nFreshnessSeconds, size_t p_nNonceShare);
 
     // Whether the SOAP header (null when the envelope has none) carries a
     // token of a known user that is right, fresh and not seen before. On
     // Accepted the nonce is remembered and p_user names the user; otherwise
     // p_why says what was wrong, for the host's log (the user name at
-    // most: never the password or the digest).
+    // most: never the password or the digest). check, then remember.
     TokenVerdict verify(const TiXmlElement* p_header, long long p_nNow, std::string& p_user, std::string& p_why);
 
+    // The token's form, user, freshness and digest: computation only, no
+    // lock, nothing remembered. Accepted fills p_signed.
+    TokenVerdict check(const TiXmlElement* p_header, long long p_nNow, Signed& p_signed, std::string& p_why) const;
+    // Remembers a checked token's nonce; Refused for a replay, Unsure when
+    // it cannot be told from one. Only a token check accepted reaches here,
+    // so a wrong password never burns a client's nonce, and a host calls it
+    // once the request may run, so a busy answer never spends one either.
+    TokenVerdict remember(const Signed& p_signed, long long p_nNow, std::string& p_why);
+
 private:
-    typedef std::array<unsigned char, 16> NonceKey;  // of the nonce's SHA-1
     struct Share {
         std::deque<std::pair<NonceKey, long long> > order;  // as remembered: key, Created
         std::set<NonceKey> seen;
         long long floor = -(1LL << 62);  // tokens created at or before this are not taken
     };
-    // Remembers a correctly signed token's nonce (never one whose digest is
-    // wrong: a wrong password must not burn a client's nonce).
-    TokenVerdict rememberNonce(const std::string& p_user, const std::string& p_nonce, long long p_nCreated,
-                               long long p_nNow, std::string& p_why);
-
     const OnvifUsers& m_users;
     const long long m_nFreshness;
     const size_t m_nShare;

@@ -53,6 +53,25 @@ public:
     virtual bool run(bool changes, const std::function<OnvifResponse()>& operation, OnvifResponse& reply) = 0;
 };
 
+/// A gate told which channel each operation addresses, so that a host that
+/// looks at a channel around a change looks at that one alone. The device
+/// takes the token's digest and freshness before the gate (computation
+/// only) and remembers its nonce inside it (a client told the device is
+/// busy may send the same request again), and writes the answer after it:
+/// inside, only the controller calls. Handed to OnvifDevice::handle.
+class SENSOR_ONVIF_API OnvifChannelGate : public OnvifControllerGate {
+public:
+    ~OnvifChannelGate() override;
+    /// As run, for the operation on the channel with this channelId (the
+    /// OnvifChannel's); 0 when the request names no channel of the device
+    /// (the operation then answers a fault). reply holds what the
+    /// operation found (savedChannel), not yet the answer's body.
+    virtual bool runOn(int channelId, bool changes, const std::function<OnvifResponse()>& operation,
+                       OnvifResponse& reply) = 0;
+    /// runOn with channelId 0.
+    bool run(bool changes, const std::function<OnvifResponse()>& operation, OnvifResponse& reply) override;
+};
+
 /// The encoders a device over these channels starts with: each channel's
 /// main stream in H.264, and in JPEG at the largest size RTP can carry JPEG
 /// in (2040 pixels a side).
@@ -85,6 +104,8 @@ public:
     /// controllers, and one told the device is busy may send the same
     /// signed request again. Never throws.
     OnvifResponse handle(const OnvifRequest& request, OnvifControllerGate& gate);
+    /// As handle(request, gate), through a gate told the channel. Never throws.
+    OnvifResponse handle(const OnvifRequest& request, OnvifChannelGate& gate);
 
     /// Whether handle would reach a channel's controller for this request:
     /// true for the Imaging service's operations on a video source, false

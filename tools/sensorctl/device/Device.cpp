@@ -133,7 +133,10 @@ std::vector<std::string> Channel::styleFindings() const
 
 void Channel::refreshStyle()
 {
-    m_styleText = m_controller->getUIStyleFile();
+    std::string text = m_controller->getUIStyleFile();
+    if (text != m_styleText)
+        ++m_styleGeneration;
+    m_styleText.swap(text);
     if (!m_style.parse(m_styleText))
         throw LibraryError("the settings page of channel " + std::to_string(m_info.number) +
                            " is not XML; check the style files below hd1/moduleConfig/sensorConfig");

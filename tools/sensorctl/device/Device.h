@@ -73,6 +73,9 @@ public:
     const StyleModel& style() const { return m_style; }
     const Names& names() const { return m_names; }
     const std::string& styleText() const { return m_styleText; }
+    // Counts the times the fitted style came back different: a reader of
+    // the style compares this, not the text.
+    unsigned styleGeneration() const { return m_styleGeneration; }
     // What the library's style check named in the error log at this
     // channel's init (each wrong setting element, what is wrong), then what
     // the page leaves out ("page: ...").
@@ -99,6 +102,7 @@ private:
     StyleModel m_style;
     Names m_names{m_style};
     std::string m_styleText;
+    unsigned m_styleGeneration = 0;
     std::vector<std::string> m_styleFindings;
 };
 

@@ -40,7 +40,7 @@ OnvifMount::OnvifMount(LiveDevice& live, const sensoronvif::OnvifUsers& users, c
     for (const ChannelInfo& info : device.channels()) {
         Channel& channel = device.channel(info.number);
         setup.channels.push_back(sensoronvif::channelFromModule(channel.controller(), info.number, info.module));
-        m_styles[info.number] = channel.styleText();
+        m_styles[info.number] = channel.styleGeneration();
     }
     setup.information = sensoronvif::informationFromMachine(device.machine());
     setup.information.manufacturer = "sensorctl (simulated processor)";
@@ -86,8 +86,9 @@ void OnvifMount::answer(const HttpRequest& req, HttpResponse& res)
     res.setContent(reply.body, reply.contentType);
 }
 
-bool OnvifMount::Gate::run(bool changes, const std::function<sensoronvif::OnvifResponse()>& operation,
-                           sensoronvif::OnvifResponse& reply)
+bool OnvifMount::Gate::runOn(int channelId, bool changes,
+                             const std::function<sensoronvif::OnvifResponse()>& operation,
+                             sensoronvif::OnvifResponse& reply)
 {
     try {
         m_mount.m_live.exclusive([&] {
@@ -96,10 +97,14 @@ bool OnvifMount::Gate::run(bool changes, const std::function<sensoronvif::OnvifR
                 reply = operation();
                 return;
             }
+            // What the pages are told of: the channel the operation addresses
+            // (every channel when the library names none).
             Device& device = m_mount.m_live.session().device();
             std::map<int, Seen> before;
-            for (const ChannelInfo& info : device.channels())
-                before[info.number] = m_mount.seen(device.channel(info.number));
+            for (const ChannelInfo& info : device.channels()) {
+                if (channelId == 0 || info.number == channelId)
+                    before[info.number] = m_mount.seen(device.channel(info.number));
+            }
             reply = operation();
             for (const auto& entry : before)
                 m_mount.tellPages(device.channel(entry.first), entry.second, reply.savedChannel == entry.first);
@@ -114,7 +119,7 @@ void OnvifMount::followStyles()
 {
     bool changed = false;
     for (auto& entry : m_styles) {
-        const std::string& now = m_live.session().device().channel(entry.first).styleText();
+        const unsigned now = m_live.session().device().channel(entry.first).styleGeneration();
         if (now != entry.second) {
             entry.second = now;
             changed = true;

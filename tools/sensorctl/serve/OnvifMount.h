@@ -48,12 +48,13 @@ private:
         std::map<u32, s32> values;
     };
     // The library's operations that reach a controller run here, with the
-    // device to themselves; the envelope and the token are checked before.
-    class Gate : public sensoronvif::OnvifControllerGate {
+    // device to themselves; the envelope and the token's digest are checked
+    // before, the answer written after.
+    class Gate : public sensoronvif::OnvifChannelGate {
     public:
         explicit Gate(OnvifMount& mount) : m_mount(mount) {}
-        bool run(bool changes, const std::function<sensoronvif::OnvifResponse()>& operation,
-                 sensoronvif::OnvifResponse& reply) override;
+        bool runOn(int channelId, bool changes, const std::function<sensoronvif::OnvifResponse()>& operation,
+                   sensoronvif::OnvifResponse& reply) override;
 
     private:
         OnvifMount& m_mount;
@@ -72,7 +73,7 @@ private:
     bool m_fixedHost;
     std::unique_ptr<sensoronvif::OnvifDevice> m_device;
     Gate m_gate{*this};
-    std::map<int, std::string> m_styles;  // by channel number: the style text the library last read
+    std::map<int, unsigned> m_styles;  // by channel number: the style generation the library last read
 };
 
 }  // namespace sensorctl

@@ -6,6 +6,8 @@
 // pipelined, malformed), from any loopback source address, and answers read
 // back with their framing.
 
+#include <time.h>
+
 #include <chrono>
 #include <string>
 #include <utility>
@@ -68,6 +70,11 @@ std::vector<HttpReply> parseReplies(const std::string& bytes, bool headRequest =
 HttpReply httpRequest(int port, const std::string& method, const std::string& path, const std::string& body = "",
                       HttpHeaders headers = {}, const std::string& type = "",
                       std::chrono::milliseconds patience = std::chrono::seconds(30));
+
+// A WS-Security UsernameToken as ONVIF clients write it (PasswordDigest),
+// its digest computed here; created: the token's time, seconds since 1970.
+std::string usernameToken(const std::string& user, const std::string& password, const std::string& nonce,
+                          time_t created);
 
 }  // namespace sensorctl_test
 

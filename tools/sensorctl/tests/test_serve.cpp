@@ -39,6 +39,7 @@ using sensorctl_test::Served;
 using sensorctl_test::readFile;
 using sensorctl_test::writeFile;
 using sensorctl_test::ToolHome;
+using sensorctl_test::usernameToken;
 using sensorctl_test::ToolProcess;
 
 namespace {
@@ -522,19 +523,25 @@ TEST(ServeApi, OthersAreToldTheDeviceIsBusyWhileARequestHoldsIt)
                 break;
         return answer;
     };
-    auto soap = [&](const char* path, const std::string& operation) {
+    auto soap = [&](const char* path, const std::string& operation, const std::string& header = "") {
         return served.request("POST", path,
-                              "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Body>" + operation +
-                                  "</s:Body></s:Envelope>",
+                              "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Header>" + header +
+                                  "</s:Header><s:Body>" + operation + "</s:Body></s:Envelope>",
                               {}, "application/soap+xml");
     };
+    // Signed: the token is checked before the device is asked for; the
+    // nonce of a request told it is busy is not spent, so the last one is
+    // taken once the device is free.
+    const std::string getImaging = "<GetImagingSettings xmlns=\"http://www.onvif.org/ver20/imaging/wsdl\">"
+                                   "<VideoSourceToken>VideoSource_1</VideoSourceToken></GetImagingSettings>";
+    std::string lastToken;
+    int tries = 0;
     Answer busy, soapBusy;
     std::thread imaging([&] {
         soapBusy = untilRefused(
             [&] {
-                return soap("/onvif/imaging_service",
-                            "<GetImagingSettings xmlns=\"http://www.onvif.org/ver20/imaging/wsdl\"><VideoSourceToken>"
-                            "VideoSource_1</VideoSourceToken></GetImagingSettings>");
+                lastToken = usernameToken("admin", "Sw0rdfish", "busy-" + std::to_string(++tries), time(nullptr));
+                return soap("/onvif/imaging_service", getImaging, lastToken);
             },
             500);
     });
@@ -559,6 +566,9 @@ TEST(ServeApi, OthersAreToldTheDeviceIsBusyWhileARequestHoldsIt)
     EXPECT_NE(std::string::npos, services.text.find("<timg:Capabilities ")) << services.text;
     EXPECT_TRUE(heldMeanwhile) << "answered only once the slow set let the device go";
     EXPECT_EQ(200, slow.status) << slow.text;
+    const Answer again = soap("/onvif/imaging_service", getImaging, lastToken);
+    EXPECT_EQ(200, again.status) << again.text;
+    EXPECT_NE(std::string::npos, again.text.find("<tt:Brightness>")) << again.text;
     EXPECT_EQ(61, slow.body["values"]["2353"]) << slow.text;
     EXPECT_EQ((std::vector<std::string>{"2353=61"}), served.heardSets());
     EXPECT_EQ(61, served.get("/api/settings/contrast").body["value"]);

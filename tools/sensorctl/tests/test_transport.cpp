@@ -39,6 +39,7 @@ using sensorctl_test::HttpReply;
 using sensorctl_test::kPatience;
 using sensorctl_test::Served;
 using sensorctl_test::ToolHome;
+using sensorctl_test::usernameToken;
 
 namespace {
 
@@ -265,36 +266,6 @@ std::string soapOf(const std::string& operation, const std::string& header = "")
 
 const char kGetTime[] = "<GetSystemDateAndTime xmlns=\"http://www.onvif.org/ver10/device/wsdl\"/>";
 const char kGetInformation[] = "<GetDeviceInformation xmlns=\"http://www.onvif.org/ver10/device/wsdl\"/>";
-
-// A WS-Security UsernameToken as clients write it, its digest computed here.
-std::string usernameToken(const std::string& user, const std::string& password, const std::string& nonce,
-                          time_t created)
-{
-    char when[32];
-    struct tm utc;
-    gmtime_r(&created, &utc);
-    strftime(when, sizeof(when), "%Y-%m-%dT%H:%M:%SZ", &utc);
-    auto base64 = [](const std::string& bytes) {
-        std::string text((bytes.size() + 2) / 3 * 4 + 1, '\0');
-        int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&text[0]),
-                                reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-        text.resize(static_cast<size_t>(n));
-        return text;
-    };
-    std::string material = nonce + when + password;
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(material.data(), material.size(), digest, &length, EVP_sha1(), nullptr);
-    return "<Security xmlns=\"http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd\">"
-           "<UsernameToken><Username>" +
-           user +
-           "</Username><Password Type=\"http://docs.oasis-open.org/wss/2004/01/"
-           "oasis-200401-wss-username-token-profile-1.0#PasswordDigest\">" +
-           base64(std::string(reinterpret_cast<char*>(digest), length)) + "</Password><Nonce>" + base64(nonce) +
-           "</Nonce><Created xmlns=\"http://docs.oasis-open.org/wss/2004/01/"
-           "oasis-200401-wss-wssecurity-utility-1.0.xsd\">" +
-           when + "</Created></UsernameToken></Security>";
-}
 
 std::string soapRequest(const Served& served, const std::string& body, const std::string& host = "")
 {
