@@ -170,14 +170,15 @@ ImagingChannel::ImagingChannel(const OnvifChannel& p_channel, size_t p_nIndex)
 
 void ImagingChannel::refresh()
 {
-    m_offers.clear();
-    m_style.read(m_channel.controller->getUIStyleFile());
+    std::shared_ptr<Offers> offers = std::make_shared<Offers>();
+    offers->style.read(m_channel.controller->getUIStyleFile());
     const ImagingField* fields = imagingFields();
     bool bStabilization = false;
     for (size_t i = 0; i < imagingFieldCount(); ++i) {
-        m_offers.push_back(offerOf(fields[i], m_style, m_channel.channelId));
-        bStabilization = bStabilization || (fields[i].key == KEY_ANTI_SHAKE_SWITCH && m_offers.back().offered);
+        offers->fields.push_back(offerOf(fields[i], offers->style, m_channel.channelId));
+        bStabilization = bStabilization || (fields[i].key == KEY_ANTI_SHAKE_SWITCH && offers->fields.back().offered);
     }
+    m_offers = offers;
     m_bStabilization = bStabilization;
 }
 
@@ -194,35 +195,43 @@ ImagingChannel::SettingsReading ImagingChannel::readSettings() const
 {
     const ImagingField* fields = imagingFields();
     const size_t count = imagingFieldCount();
-    std::vector<bool> present(count, false);
     SettingsReading reading;
-    std::vector<std::string>& texts = reading.texts;
-    texts.resize(count);
+    reading.offers = m_offers;
+    reading.read.assign(count, false);
+    reading.values.assign(count, 0);
     std::map<u32, s32> values;
     for (size_t i = 0; i < count; ++i) {
         if (!fields[i].settingsPath || !offer(i).offered)
             continue;
         auto known = values.find(fields[i].key);
-        s32 value = 0;
         if (known != values.end())
-            value = known->second;
-        else if (currentValue(fields[i].key, value))
-            values[fields[i].key] = value;
+            reading.values[i] = known->second;
+        else if (currentValue(fields[i].key, reading.values[i]))
+            values[fields[i].key] = reading.values[i];
         else
             continue;
-        present[i] = onvifText(fields[i], offer(i), value, texts[i]);
+        reading.read[i] = true;
     }
-    reading.shown = writable(present, Tree::Settings);
     return reading;
 }
 
 void ImagingChannel::writeSettings(const SettingsReading& p_reading, XmlWriter& p_out)
 {
     const ImagingField* fields = imagingFields();
+    const size_t count = imagingFieldCount();
+    if (!p_reading.offers || p_reading.read.size() != count || p_reading.values.size() != count)
+        return;
+    std::vector<bool> present(count, false);
+    std::vector<std::string> texts(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (p_reading.read[i])
+            present[i] = onvifText(fields[i], p_reading.offers->fields[i], p_reading.values[i], texts[i]);
+    }
+    const std::vector<bool> shown = writable(present, Tree::Settings);
     PathWriter paths(p_out);
-    for (size_t i = 0; i < imagingFieldCount() && i < p_reading.shown.size(); ++i) {
-        if (p_reading.shown[i])
-            p_out.leaf(paths.enter(fields[i].settingsPath), p_reading.texts[i]);
+    for (size_t i = 0; i < count; ++i) {
+        if (shown[i])
+            p_out.leaf(paths.enter(fields[i].settingsPath), texts[i]);
     }
 }
 

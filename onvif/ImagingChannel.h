@@ -10,6 +10,7 @@
 #include <stddef.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -54,9 +55,11 @@ public:
     // --- Settings and options (the children of timg:ImagingSettings / timg:ImagingOptions).
     // The settings as read now, in ONVIF's words: read under the channel's
     // lock, written after it (and after the host's lock) is let go.
+    struct Offers;
     struct SettingsReading {
-        std::vector<bool> shown;         // by row of the mapping table
-        std::vector<std::string> texts;  // the value of each row shown
+        std::shared_ptr<const Offers> offers;  // what the style offered when they were read
+        std::vector<bool> read;                // by row of the mapping table: offered and read
+        std::vector<s32> values;               // the key value of each row read
     };
     SettingsReading readSettings() const;
     static void writeSettings(const SettingsReading& p_reading, XmlWriter& p_out);
@@ -78,9 +81,17 @@ public:
     bool currentPreset(SchemePreset& p_preset) const;
     bool selectPreset(const std::string& p_token, Fault& p_fault);
 
+    // What the fitted style offers, made whole by refresh and never changed
+    // after: a reading keeps the one it was read under while the answer is
+    // written without the channel's lock.
+    struct Offers {
+        StyleOffers style;
+        std::vector<FieldOffer> fields;  // one per row of the mapping table (pointing into style)
+    };
+
 private:
-    const FieldOffer& offer(size_t p_nField) const { return m_offers[p_nField]; }
-    bool offersKey(u32 p_nKey) const { return m_style.has(p_nKey); }
+    const FieldOffer& offer(size_t p_nField) const { return m_offers->fields[p_nField]; }
+    bool offersKey(u32 p_nKey) const { return m_offers->style.has(p_nKey); }
     // The key's current value (the current scheme's), false if unreadable.
     bool currentValue(u32 p_nKey, s32& p_nValue) const;
     // Whether the lens is free to move (the zoom/focus lock holds it otherwise).
@@ -89,8 +100,7 @@ private:
     OnvifChannel m_channel;
     size_t m_nIndex;
     std::string m_sourceToken;
-    StyleOffers m_style;
-    std::vector<FieldOffer> m_offers;  // one per row of the mapping table
+    std::shared_ptr<const Offers> m_offers;
     std::atomic<bool> m_bStabilization{false};
     std::mutex m_mutex;
 };

@@ -45,7 +45,7 @@ bool ImagingChannel::lensFree() const
 
 void ImagingChannel::writeMoveOptions(XmlWriter& p_out) const
 {
-    const KeyOffer* position = m_style.find(KEY_MF_POSITION);
+    const KeyOffer* position = m_offers->style.find(KEY_MF_POSITION);
     if (position && position->hasRange) {
         p_out.start("tt:Absolute");
         writeRange(p_out, "tt:Position", position->min, position->max);
@@ -71,7 +71,7 @@ bool ImagingChannel::move(const TiXmlElement& p_focus, Fault& p_fault)
         p_fault = settingsInvalid("a focus move is one of Absolute, Relative or Continuous");
         return false;
     }
-    const KeyOffer* position = m_style.find(KEY_MF_POSITION);
+    const KeyOffer* position = m_offers->style.find(KEY_MF_POSITION);
     const bool bPositions = position && position->hasRange;
     const bool bSteps = offersKey(KEY_FOCUS_NEAR) && offersKey(KEY_FOCUS_FAR);
     if ((continuous && !bSteps) || (!continuous && !bPositions)) {
@@ -122,7 +122,7 @@ bool ImagingChannel::move(const TiXmlElement& p_focus, Fault& p_fault)
                                                    position->max));
     }
     // Moving the lens by hand turns autofocus off; the scheme says so too.
-    const KeyOffer* mode = m_style.find(KEY_AUTO_FOCUS_MODE);
+    const KeyOffer* mode = m_offers->style.find(KEY_AUTO_FOCUS_MODE);
     s32 current = kFocusModeManual;
     if (mode && std::find(mode->items.begin(), mode->items.end(), kFocusModeManual) != mode->items.end() &&
         currentValue(KEY_AUTO_FOCUS_MODE, current) && current != kFocusModeManual &&
@@ -147,7 +147,7 @@ bool ImagingChannel::stop(Fault& p_fault)
 
 void ImagingChannel::writeStatus(XmlWriter& p_out) const
 {
-    const KeyOffer* position = m_style.find(KEY_MF_POSITION);
+    const KeyOffer* position = m_offers->style.find(KEY_MF_POSITION);
     if (!position || !position->hasRange)
         return;
     int value = 0;
