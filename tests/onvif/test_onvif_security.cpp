@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,11 @@ using namespace sensortest;
 namespace {
 
 const char kNotAuthorized[] = "env:Sender/ter:NotAuthorized";
+std::string signedEnvelope(const std::string& p_operation)
+{
+    return envelopeWith(securityHeader(Token()), p_operation);
+}
+
 const char kDigestType[] = "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-username-token-profile-1.0#PasswordDigest";
 
 class SecurityTest : public OnvifTest {
@@ -231,6 +238,79 @@ TEST_F(SecurityTest, EachRuleHoldsAtItsEdge)
         c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     ASSERT_NE(shouted.user, std::string(kUser));
     EXPECT_EQ(kNotAuthorized, m_client->call(kImagingPath, operation, shouted).faultCodes());
+}
+
+// A host's gate as serve's is: busy when told so, else the operation with
+// the device to itself; what it was asked to run is kept.
+class RecordingGate : public sensoronvif::OnvifChannelGate {
+public:
+    struct Entry {
+        int channelId;
+        bool changes;
+        bool ran;
+    };
+    bool runOn(int channelId, bool changes, const std::function<sensoronvif::OnvifResponse()>& operation,
+               sensoronvif::OnvifResponse& reply) override
+    {
+        entries.push_back({channelId, changes, !busy});
+        if (busy)
+            return false;
+        reply = operation();
+        return true;
+    }
+    bool busy = false;
+    std::vector<Entry> entries;
+};
+
+// Through a host's gate: a token that is wrong or stale is refused before
+// the gate is asked for (no lock for what can be checked without one); a
+// nonce is remembered only inside it, so a client told the device is busy
+// sends the same request again and is answered, once; the gate is told
+// the channel (its channelId, not its place) the operation addresses.
+TEST_F(SecurityTest, TheHostsGateSeesOnlyCorrectlySignedRequestsAndTheirChannel)
+{
+    sensoronvif::OnvifDevice device(setupFor(*m_h, 3));
+    RecordingGate gate;
+    auto post = [&](const std::string& body) {
+        const sensoronvif::OnvifResponse response = device.handle({kImagingPath, body, kNow, "127.0.0.1"}, gate);
+        Reply reply;
+        reply.status = response.status;
+        reply.body = response.body;
+        reply.document = std::make_shared<TiXmlDocument>();
+        reply.document->Parse(response.body.c_str());
+        return reply;
+    };
+    const std::string settings = imagingOperation("GetImagingSettings");
+    Token wrong;
+    wrong.password = "not the password";
+    EXPECT_EQ(kNotAuthorized, post(envelopeWith(securityHeader(wrong), settings)).faultCodes());
+    EXPECT_EQ(kNotAuthorized, post(envelopeWith(securityHeader(withCreated(kNow - 301)), settings)).faultCodes());
+    EXPECT_EQ(kNotAuthorized, post(envelopeWith("", settings)).faultCodes());
+    EXPECT_TRUE(gate.entries.empty()) << gate.entries.size() << " refused requests asked for the gate";
+
+    Token token;
+    token.nonce = "told it is busy.";
+    const std::string request = envelopeWith(securityHeader(token), settings);
+    gate.busy = true;
+    Reply reply = post(request);
+    EXPECT_EQ(500, reply.status);
+    EXPECT_EQ("env:Receiver/ter:Action", reply.faultCodes()) << reply.body;
+    gate.busy = false;
+    reply = post(request);
+    ASSERT_TRUE(reply.ok()) << "the busy answer spent the nonce: " << reply.body;
+    EXPECT_NE("<absent>", reply.text("GetImagingSettingsResponse/ImagingSettings/Brightness")) << reply.body;
+    EXPECT_EQ(kNotAuthorized, post(request).faultCodes()) << "a replay once the device took the request";
+
+    reply = post(signedEnvelope(setSettings("<tt:Brightness>70</tt:Brightness>")));
+    EXPECT_TRUE(reply.ok()) << reply.body;
+    reply = post(signedEnvelope(imagingOperation("GetStatus", "", "VideoSource_9")));
+    EXPECT_EQ("env:Sender/ter:InvalidArgVal/ter:NoSource", reply.faultCodes()) << reply.body;
+    // Busy, taken, the replay (refused inside: the nonce memory is the
+    // gate's), the change, and the source the device lacks.
+    std::vector<std::vector<int> > seen;
+    for (const RecordingGate::Entry& entry : gate.entries)
+        seen.push_back({entry.channelId, entry.changes, entry.ran});
+    EXPECT_EQ((std::vector<std::vector<int> >{{3, 0, 0}, {3, 0, 1}, {3, 0, 1}, {3, 1, 1}, {0, 0, 1}}), seen);
 }
 
 TEST_F(SecurityTest, OnlyWhatTheStandardAllowsAnswersWithoutAToken)
