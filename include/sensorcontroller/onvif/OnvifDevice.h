@@ -45,9 +45,11 @@ SENSOR_ONVIF_API OnvifDeviceInformation informationFromMachine(const MachineInfo
 class SENSOR_ONVIF_API OnvifControllerGate {
 public:
     virtual ~OnvifControllerGate();
-    /// Runs operation once with the controllers to it and stores its answer
-    /// in reply; false, without running it, when they stay busy (the busy
-    /// fault is answered). May throw: the device answers a fault.
+    /// Runs operation once with the controllers to it and stores what it
+    /// returns in reply (what it found, savedChannel: the device writes the
+    /// answer itself once the gate is left); false, without running it, when
+    /// they stay busy (the busy fault is answered). May throw: the device
+    /// answers a fault.
     /// \param changes whether the operation may change a controller's state
     ///        (false for the Get operations, which only read).
     virtual bool run(bool changes, const std::function<OnvifResponse()>& operation, OnvifResponse& reply) = 0;
