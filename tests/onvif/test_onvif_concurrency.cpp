@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +65,57 @@ TEST_F(OnvifConcurrency, WritesAndReadsOfOneChannelEachSeeAWholeRequest)
     ASSERT_TRUE(m_h->stored(KEY_CONTRAST, contrast));
     EXPECT_EQ(brightness, contrast);
     EXPECT_EQ(brightness, valueOf(m_h->fileRecords(m_h->schemeFile(0)), KEY_BRIGHTNESS));
+}
+
+// A host's gate: its own lock, one operation at a time, as serve's.
+class LockGate : public sensoronvif::OnvifChannelGate {
+public:
+    bool runOn(int, bool, const std::function<sensoronvif::OnvifResponse()>& operation,
+               sensoronvif::OnvifResponse& reply) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        reply = operation();
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+};
+
+// Through a host's gate, the token checked before it and the answer written
+// after it, while the fitted styles are read again on another thread: every
+// answer is whole, and each nonce is still taken once.
+TEST_F(OnvifConcurrency, AnswersWrittenOutsideTheGateStayWholeWhileTheStylesAreReadAgain)
+{
+    LockGate gate;
+    std::atomic<bool> done(false);
+    std::thread refresher([&] {
+        while (!done)
+            m_device->refreshStyles();
+    });
+    std::atomic<int> failures(0), replays(0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&, i] {
+            for (int n = 0; n < 20; ++n) {
+                Token token;
+                token.nonce = "reader " + std::to_string(i) + " n " + std::to_string(n);
+                const std::string body = envelopeWith(securityHeader(token), imagingOperation("GetImagingSettings"));
+                sensoronvif::OnvifResponse first = m_device->handle({kImagingPath, body, kNow, "127.0.0.1"}, gate);
+                sensoronvif::OnvifResponse again = m_device->handle({kImagingPath, body, kNow, "127.0.0.1"}, gate);
+                if (first.status != 200 || first.body.find("<tt:Brightness>") == std::string::npos)
+                    ++failures;
+                if (again.status == 200)
+                    ++replays;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    done = true;
+    refresher.join();
+    EXPECT_EQ(0, failures.load());
+    EXPECT_EQ(0, replays.load());
 }
 
 // Encoder changes, profile reads, discovery answers and a mode switch from
