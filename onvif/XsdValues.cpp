@@ -231,14 +231,14 @@ std::string formatXsdDecimal(double p_value)
 {
     if (!isfinite(p_value))
         return "0";
+    // Whole numbers as integers: "50", not "5e+01" (most values are; no
+    // stream to make for them).
+    if (fabs(p_value) < 1e15 && p_value == floor(p_value))
+        return std::to_string(static_cast<long long>(p_value));
     std::ostringstream out;
     out.imbue(std::locale::classic());
     out.precision(7);
-    // Whole numbers as integers: "50", not "5e+01".
-    if (fabs(p_value) < 1e15 && p_value == floor(p_value))
-        out << static_cast<long long>(p_value);
-    else
-        out << p_value;
+    out << p_value;
     return out.str();
 }
 
