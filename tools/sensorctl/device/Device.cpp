@@ -378,6 +378,16 @@ void Device::rememberMode(const Channel& channel, int mode)
 
 bool Device::unsaved(Channel& channel) const
 {
+    return unsavedAgainst(channel, nullptr);
+}
+
+bool Device::unsaved(Channel& channel, const std::map<u32, s32>& current) const
+{
+    return unsavedAgainst(channel, &current);
+}
+
+bool Device::unsavedAgainst(Channel& channel, const std::map<u32, s32>* read) const
+{
     const int scheme = channel.currentScheme();
     if (scheme < 0 || static_cast<u32>(scheme) >= channel.info().schemeCount)
         return false;
@@ -424,6 +434,8 @@ bool Device::unsaved(Channel& channel) const
             m_saved[path] = SavedScheme{stamp, saved};
         }
     }
+    if (read)  // a map: by key already, each key once
+        return *saved != std::vector<std::pair<u32, s32>>(read->begin(), read->end());
     std::vector<std::pair<u32, s32>> current;
     for (const KeyVal& record : channel.currentRow())
         current.emplace_back(record.key, record.value);

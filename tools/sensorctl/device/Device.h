@@ -139,10 +139,14 @@ public:
     // (or the file cannot be read): what the next flush would change. The
     // factory set is never saved and never unsaved. Reads one small file.
     bool unsaved(Channel& channel) const;
+    // The same with the channel's values as just read (currentValues()),
+    // for a caller that has them: the row is not read again.
+    bool unsaved(Channel& channel, const std::map<u32, s32>& current) const;
 
 private:
     void readChannels();
     void restoreChoices(Channel& channel);
+    bool unsavedAgainst(Channel& channel, const std::map<u32, s32>* read) const;
     // The lens motors' positions, kept in the tool's file of the channel.
     void restoreLens(Channel& channel);
     void rememberLens(Channel& channel);

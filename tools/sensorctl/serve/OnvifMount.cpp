@@ -155,7 +155,7 @@ void OnvifMount::tellPages(Channel& channel, const Seen& before, bool saved)
         if (old == before.values.end() || old->second != record.second)
             values[std::to_string(record.first)] = record.second;
     }
-    const bool unsaved = m_live.session().device().unsaved(channel);
+    const bool unsaved = m_live.session().device().unsaved(channel, after.values);
     if (!values.empty())
         events.publish("settings",
                        {{"channel", number}, {"values", values}, {"origin", kOrigin}, {"unsaved", unsaved}});
