@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -89,9 +90,13 @@ TEST_F(OnvifConcurrency, AnswersWrittenOutsideTheGateStayWholeWhileTheStylesAreR
 {
     LockGate gate;
     std::atomic<bool> done(false);
+    // Bounded, and with room between refreshes: a refresh without pause
+    // takes the styles' lock from the readers for minutes under ThreadSanitizer.
     std::thread refresher([&] {
-        while (!done)
+        for (int n = 0; n < 2000 && !done; ++n) {
             m_device->refreshStyles();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
     });
     std::atomic<int> failures(0), replays(0);
     std::vector<std::thread> threads;
