@@ -126,7 +126,6 @@ LiveDevice::Hold::Hold(LiveDevice& device) : m_device(device)
     if (!woken)
         throw HttpError(409, "the device is busy with another request; try again");
     device.m_busy = true;
-    // The next one in line may find the device free the moment this one is done.
 }
 
 LiveDevice::Hold::~Hold() { m_device.giveBack(); }
