@@ -2,7 +2,6 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 
 #include <CLI/CLI.hpp>
@@ -348,46 +347,34 @@ Result runNamed(Session& session, const std::string& name, const std::vector<std
     if (!command)
         throw std::logic_error("no command " + name);
     // Declaring a command's options costs more than most runs (the server
-    // runs one per request): each is declared once and kept. Only the words
-    // change from run to run, and a run never changes its options.
+    // runs one per request): each is declared once per thread and kept.
+    // Only the words change from run to run, and a run never changes its
+    // options.
     struct Prepared {
         CLI::App app;
         BoundCommand bound;
-        bool busy = false;
+        bool running = false;
     };
-    static std::mutex preparedMutex;
-    static std::map<std::string, std::unique_ptr<Prepared>> prepared;
+    auto prepare = [command] {
+        std::unique_ptr<Prepared> made(new Prepared);
+        made->bound = command->setup(*made->app.add_subcommand(command->name, command->summary));
+        return made;
+    };
+    static thread_local std::map<std::string, std::unique_ptr<Prepared>> prepared;
+    std::unique_ptr<Prepared>& kept = prepared[name];
+    if (!kept)
+        kept = prepare();
     std::unique_ptr<Prepared> own;
-    Prepared* use = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(preparedMutex);
-        std::unique_ptr<Prepared>& kept = prepared[name];
-        if (!kept) {
-            kept.reset(new Prepared);
-            kept->bound = command->setup(*kept->app.add_subcommand(command->name, command->summary));
-        }
-        if (!kept->busy) {
-            kept->busy = true;
-            use = kept.get();
-        }
-    }
-    if (!use) {
-        // The kept one is running (another thread, or a command inside a command).
-        own.reset(new Prepared);
-        own->bound = command->setup(*own->app.add_subcommand(command->name, command->summary));
+    Prepared* use = kept.get();
+    if (use->running) {  // a command run inside itself: one of its own
+        own = prepare();
         use = own.get();
     }
-    struct GiveBack {
+    struct Running {
         Prepared* use;
-        bool kept;
-        ~GiveBack()
-        {
-            if (!kept)
-                return;
-            std::lock_guard<std::mutex> lock(preparedMutex);
-            use->busy = false;
-        }
-    } giveBack{use, !own};
+        explicit Running(Prepared* p) : use(p) { use->running = true; }
+        ~Running() { use->running = false; }
+    } running(use);
     const BoundCommand& bound = use->bound;
     bound.options->words = words;
     Result result;

@@ -345,11 +345,11 @@ void writeChoices(const std::string& path, const json& choices)
 namespace {
 
 // Records sorted by key, the last of a repeated key kept (as a map would).
-std::vector<std::pair<u32, s32>> byKey(std::vector<std::pair<u32, s32>> records)
+Device::Records byKey(Device::Records records)
 {
     std::stable_sort(records.begin(), records.end(),
                      [](const std::pair<u32, s32>& a, const std::pair<u32, s32>& b) { return a.first < b.first; });
-    std::vector<std::pair<u32, s32>> out;
+    Device::Records out;
     out.reserve(records.size());
     for (const auto& record : records) {
         if (!out.empty() && out.back().first == record.first)
@@ -395,30 +395,29 @@ bool Device::unsavedAgainst(Channel& channel, const std::map<u32, s32>* read) co
     snprintf(name, sizeof(name),
              channel.info().number == SENSOR_KEY_THERMAL_CHANNEL ? camera::kThermalSchemeFile : camera::kSchemeFile,
              scheme);
-    const std::string path = m_folder.devicePath(name);
-    // What the file is: which one (the library replaces files whole), its
-    // size and when it was last written or changed.
-    struct stat about;
+    const Records& saved = savedRecords(m_folder.devicePath(name));
+    if (read)  // a map: by key already, each key once
+        return saved != Records(read->begin(), read->end());
+    Records current;
+    for (const KeyVal& record : channel.currentRow())
+        current.emplace_back(record.key, record.value);
+    return saved != byKey(std::move(current));
+}
+
+const Device::Records& Device::savedRecords(const std::string& path) const
+{
+    // Which file it is (the library replaces files whole), its size and
+    // when it was last written or changed; empty when there is none.
     std::string stamp;
-    if (stat(path.c_str(), &about) == 0) {
-        char text[160] = "";
-        snprintf(text, sizeof(text), "%llu:%llu:%lld:%lld.%09ld:%lld.%09ld", static_cast<unsigned long long>(about.st_dev),
-                 static_cast<unsigned long long>(about.st_ino), static_cast<long long>(about.st_size),
-                 static_cast<long long>(about.st_mtim.tv_sec), about.st_mtim.tv_nsec,
-                 static_cast<long long>(about.st_ctim.tv_sec), about.st_ctim.tv_nsec);
-        stamp = text;
-    }
-    std::shared_ptr<const std::vector<std::pair<u32, s32>>> saved;
-    {
-        std::lock_guard<std::mutex> lock(m_savedMutex);
-        auto kept = m_saved.find(path);
-        if (!stamp.empty() && kept != m_saved.end() && kept->second.stamp == stamp)
-            saved = kept->second.values;
-        else
-            m_saved.erase(path);
-    }
-    if (!saved) {
-        std::vector<std::pair<u32, s32>> records;
+    struct stat about;
+    if (stat(path.c_str(), &about) == 0)
+        stamp = std::to_string(about.st_dev) + ":" + std::to_string(about.st_ino) + ":" +
+                std::to_string(about.st_size) + ":" + std::to_string(about.st_mtim.tv_sec) + "." +
+                std::to_string(about.st_mtim.tv_nsec) + ":" + std::to_string(about.st_ctim.tv_sec) + "." +
+                std::to_string(about.st_ctim.tv_nsec);
+    SavedScheme& kept = m_saved[path];
+    if (stamp.empty() || stamp != kept.stamp) {
+        Records records;
         std::ifstream file(path, std::ios::binary);
         unsigned char record[8];
         while (file.read(reinterpret_cast<char*>(record), sizeof(record))) {
@@ -428,18 +427,10 @@ bool Device::unsavedAgainst(Channel& channel, const std::map<u32, s32>* read) co
             };
             records.emplace_back(word(0), static_cast<s32>(word(4)));
         }
-        saved = std::make_shared<const std::vector<std::pair<u32, s32>>>(byKey(std::move(records)));
-        if (!stamp.empty()) {
-            std::lock_guard<std::mutex> lock(m_savedMutex);
-            m_saved[path] = SavedScheme{stamp, saved};
-        }
+        kept.values = byKey(std::move(records));
+        kept.stamp = stamp;
     }
-    if (read)  // a map: by key already, each key once
-        return *saved != std::vector<std::pair<u32, s32>>(read->begin(), read->end());
-    std::vector<std::pair<u32, s32>> current;
-    for (const KeyVal& record : channel.currentRow())
-        current.emplace_back(record.key, record.value);
-    return *saved != byKey(std::move(current));
+    return kept.values;
 }
 
 void Device::restoreChoices(Channel& channel)

@@ -8,8 +8,8 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device/CallLog.h"
@@ -108,6 +108,9 @@ private:
 
 class Device {
 public:
+    // A parameter row's records sorted by key, each key once.
+    using Records = std::vector<std::pair<u32, s32>>;
+
     // Makes the state folder from the profile on first use, refuses one the
     // library would damage, points SENSOR_ROOT at it and reads the channels.
     // forReset: damaged parameter files are let through, for a factory
@@ -147,6 +150,7 @@ private:
     void readChannels();
     void restoreChoices(Channel& channel);
     bool unsavedAgainst(Channel& channel, const std::map<u32, s32>* read) const;
+    const Records& savedRecords(const std::string& path) const;
     // The lens motors' positions, kept in the tool's file of the channel.
     void restoreLens(Channel& channel);
     void rememberLens(Channel& channel);
@@ -162,9 +166,8 @@ private:
     // it is another (replaced, grown, written since).
     struct SavedScheme {
         std::string stamp;
-        std::shared_ptr<const std::vector<std::pair<u32, s32>>> values;  // by key, each key once
+        Records values;
     };
-    mutable std::mutex m_savedMutex;
     mutable std::map<std::string, SavedScheme> m_saved;
 };
 

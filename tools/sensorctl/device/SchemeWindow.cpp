@@ -38,9 +38,9 @@ std::string clock(long long hour, long long minute)
 void checkSchemeWindow(ISensorController& controller, const std::vector<std::pair<u32, s32>>& changes)
 {
     // Most sets leave the window alone: nothing to read for them.
-    bool touched = false;
-    for (const auto& change : changes)
-        touched = touched || std::find(std::begin(kWindowKeys), std::end(kWindowKeys), change.first) != std::end(kWindowKeys);
+    const bool touched = std::any_of(changes.begin(), changes.end(), [](const std::pair<u32, s32>& change) {
+        return std::find(std::begin(kWindowKeys), std::end(kWindowKeys), change.first) != std::end(kWindowKeys);
+    });
     if (!touched)
         return;
     long long window[4] = {0, 0, 0, 0};

@@ -2,6 +2,8 @@
 // command line started on the folder the server holds (docs/http-api.md,
 // "Commands through the server").
 
+#include <optional>
+
 #include "serve/Api.h"
 #include "serve/ApiInput.h"
 
@@ -123,12 +125,11 @@ json Api::runCommand(const json& body, const CommandRunner& typed)
         std::string question;
         {
             ClientRun run(m_device.session(), color, yes);
-            if (name == "reset") {
-                LiveDevice::Resetting resetting(m_device);
-                result = typed(m_device.session(), name, words);
-            } else {
-                result = typed(m_device.session(), name, words);
-            }
+            std::optional<LiveDevice::Resetting> resetting;
+            if (name == "reset")
+                resetting.emplace(m_device);
+            result = typed(m_device.session(), name, words);
+            resetting.reset();
             question = run.end();
         }
         const bool told = result.status == kOk && telling && (!telling->withWordsOnly || !words.empty());

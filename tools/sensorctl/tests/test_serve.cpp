@@ -59,62 +59,28 @@ std::map<unsigned, int> recordsOf(const std::string& bytes)
     return records;
 }
 
-// A raw connection, for streams and clients that go away without a word.
+// A page's event stream on a connection of its own, for streams and
+// clients that go away without a word.
 class RawClient {
 public:
     // from: the source address, any of 127/8 (the server limits connections per address).
     explicit RawClient(int port, const std::string& from = "127.0.0.1")
+        : m_link(port, from), m_host("127.0.0.1:" + std::to_string(port))
     {
-        m_fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in source = {};
-        source.sin_family = AF_INET;
-        inet_pton(AF_INET, from.c_str(), &source.sin_addr);
-        if (from != "127.0.0.1" && bind(m_fd, reinterpret_cast<sockaddr*>(&source), sizeof(source)) != 0)
-            return;
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_connected = connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-        m_host = "127.0.0.1:" + std::to_string(port);
     }
-    ~RawClient() { close(); }
-    void close()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
+    void close() { m_link.close(); }
     bool openStream(const std::string& lastEventId = "")
     {
-        std::string request = "GET /api/events HTTP/1.1\r\nHost: " + m_host + "\r\nAccept: text/event-stream\r\n" +
-                              (lastEventId.empty() ? "" : "Last-Event-ID: " + lastEventId + "\r\n") + "\r\n";
-        return m_connected &&
-               send(m_fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+        return m_link.send("GET /api/events HTTP/1.1\r\nHost: " + m_host + "\r\nAccept: text/event-stream\r\n" +
+                           (lastEventId.empty() ? "" : "Last-Event-ID: " + lastEventId + "\r\n") + "\r\n");
     }
     // Reads until the text has arrived; false when it does not in time.
-    bool waitFor(const std::string& text)
-    {
-        for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
-            if (m_received.find(text) != std::string::npos)
-                return true;
-            pollfd ready = {m_fd, POLLIN, 0};
-            if (poll(&ready, 1, 100) == 1) {
-                char buffer[4096];
-                ssize_t got = recv(m_fd, buffer, sizeof(buffer), 0);
-                if (got <= 0)
-                    return m_received.find(text) != std::string::npos;
-                m_received.append(buffer, static_cast<size_t>(got));
-            }
-        }
-        return false;
-    }
-    const std::string& received() const { return m_received; }
+    bool waitFor(const std::string& text) { return m_link.waitFor(text, kPatience); }
+    const std::string& received() const { return m_link.received(); }
 
 private:
-    int m_fd = -1;
-    bool m_connected = false;
-    std::string m_host, m_received;
+    sensorctl_test::Connection m_link;
+    std::string m_host;
 };
 
 const char kScheme0[] = "mnt/mtd/code/config_file/sensor0.cfg";
