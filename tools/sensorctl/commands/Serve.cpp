@@ -261,6 +261,10 @@ Result runServe(Session& session, const ServeOptions& options, const CommandRunn
                                                    sensoronvif::OnvifDevice::kDeviceServicePath));
         discovery->start();
     }
+    // The device's waiting requests run on the worker that held it, after
+    // its own answer (LiveDevice::exclusive).
+    for (HttpServer* face : {&server, &commands})
+        face->afterEachRoute([&live] { live.serveOwed(); });
     if (!server.start(error))
         throw LibraryError(error);
     if (socketError.empty() && !commands.start(error))

@@ -24,6 +24,9 @@ json switchesJson(size_t lastHour)
             {"warning", hunting ? json(SwitchHistory::huntingWarning(lastHour)) : json(nullptr)}};
 }
 
+// The device this thread holds after its request's work, until serveOwed().
+thread_local LiveDevice* t_holding = nullptr;
+
 }  // namespace
 
 LiveDevice::LiveDevice(Session& session, EventHub& events) : m_session(session), m_events(events)
@@ -96,68 +99,104 @@ void LiveDevice::stop()
         m_watcher.join();
 }
 
-LiveDevice::Hold::Hold(LiveDevice& device) : m_device(device)
+void LiveDevice::runAlone(Job job)
 {
-    std::unique_lock<std::mutex> lock(device.m_gate);
-    if (device.m_refusing)
+    using State = Waiter::State;
+    if (t_holding == this) {
+        job.call(job.context);  // the device is still this thread's
+        return;
+    }
+    std::unique_lock<std::mutex> lock(m_gate);
+    if (m_refusing)
         throw HttpError(503, "the server is stopping");
-    // A free device is taken at once, even with requests waiting: the
-    // oldest of them is being woken, and the device would stand idle until
-    // it runs. Waiting requests are served in the order they came, and one
-    // that has waited too long is handed the device directly (giveBack).
-    if (!device.m_busy) {
-        device.m_busy = true;
+    if (!m_busy) {
+        m_busy = true;
+        lock.unlock();
+        t_holding = this;
+        job.call(job.context);
         return;
     }
     // The thread's own: it outlives any wake-up sent to it after the lock
     // is let go (a late one only makes a later wait look again).
     static thread_local Waiter me;
-    me.granted = false;
-    me.since = std::chrono::steady_clock::now();
-    device.m_waiting.push_back(&me);
-    const bool woken = me.wake.wait_for(lock, kWait, [&] {
-        return me.granted || device.m_refusing || (!device.m_busy && device.m_waiting.front() == &me);
-    });
-    if (me.granted)
-        return;  // handed over: the device stays taken, now by this request
-    device.m_waiting.erase(std::find(device.m_waiting.begin(), device.m_waiting.end(), &me));
-    if (device.m_refusing)
-        throw HttpError(503, "the server is stopping");
-    if (!woken)
-        throw HttpError(409, "the device is busy with another request; try again");
-    device.m_busy = true;
+    me.state = State::Queued;
+    me.job = job;
+    m_waiting.push_back(&me);
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    for (;;) {
+        if (me.state == State::Done)
+            return;
+        if (me.state == State::Handed) {
+            lock.unlock();
+            t_holding = this;
+            job.call(job.context);
+            return;
+        }
+        if (me.state == State::Running) {
+            me.wake.wait(lock);  // the holder runs it; it cannot be taken back
+            continue;
+        }
+        const bool late = me.wake.wait_until(lock, deadline) == std::cv_status::timeout;
+        if (me.state == State::Queued && (m_refusing || late)) {
+            m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), &me));
+            if (m_refusing)
+                throw HttpError(503, "the server is stopping");
+            throw HttpError(409, "the device is busy with another request; try again");
+        }
+    }
 }
 
-LiveDevice::Hold::~Hold() { m_device.giveBack(); }
+void LiveDevice::serveOwed()
+{
+    using State = Waiter::State;
+    if (t_holding != this)
+        return;
+    t_holding = nullptr;
+    const auto until = std::chrono::steady_clock::now() + kServing;
+    std::unique_lock<std::mutex> lock(m_gate);
+    while (!m_waiting.empty() && !m_refusing && std::chrono::steady_clock::now() < until) {
+        Waiter* next = m_waiting.front();
+        m_waiting.pop_front();
+        next->state = State::Running;
+        lock.unlock();
+        next->job.call(next->job.context);
+        lock.lock();
+        next->state = State::Done;
+        // A waiter is the thread's own and outlives this: a wake-up that
+        // reaches it in a later wait only makes that wait look again.
+        lock.unlock();
+        next->wake.notify_one();
+        lock.lock();
+    }
+    handOn(lock);
+}
 
 bool LiveDevice::tryTake()
 {
     std::lock_guard<std::mutex> lock(m_gate);
-    if (m_busy || !m_waiting.empty())
+    if (m_busy)
         return false;
     m_busy = true;
     return true;
 }
 
-void LiveDevice::giveBack()
+void LiveDevice::release()
 {
-    Waiter* next = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(m_gate);
-        if (m_waiting.empty()) {
-            m_busy = false;
-            return;
-        }
-        next = m_waiting.front();
-        if (std::chrono::steady_clock::now() - next->since >= kHandOver) {
-            // Waited long enough behind requests that came later: the
-            // device passes to it, and nobody can take it first.
-            m_waiting.pop_front();
-            next->granted = true;
-        } else {
-            m_busy = false;
-        }
+    std::unique_lock<std::mutex> lock(m_gate);
+    handOn(lock);
+}
+
+void LiveDevice::handOn(std::unique_lock<std::mutex>& lock)
+{
+    if (m_waiting.empty() || m_refusing) {
+        m_busy = false;  // a refused waiter leaves on its own (refuseRequests)
+        return;
     }
+    // Still taken, now by the oldest waiter: nobody can come before it.
+    Waiter* next = m_waiting.front();
+    m_waiting.pop_front();
+    next->state = Waiter::State::Handed;
+    lock.unlock();
     next->wake.notify_one();
 }
 
@@ -181,10 +220,10 @@ void LiveDevice::watch()
             for (const ChannelInfo& info : m_session.device().channels())
                 watchChannel(m_session.device().channel(info.number), tick % kDayNightEvery == 0);
         } catch (...) {
-            giveBack();
+            release();
             throw;
         }
-        giveBack();
+        release();
     }
 }
 

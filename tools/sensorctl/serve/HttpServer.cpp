@@ -118,8 +118,9 @@ class Workers {
 public:
     using Job = std::function<void(bool cancelled)>;
 
-    void start(size_t count, size_t perClient)
+    void start(size_t count, size_t perClient, std::function<void()> afterJob)
     {
+        m_afterJob = std::move(afterJob);
         m_perClient = perClient;
         for (size_t i = 0; i < count; ++i)
             m_threads.emplace_back([this] { run(); });
@@ -180,9 +181,13 @@ private:
             // only one the finished job may have held back (its client's) is
             // one it can take. Waking every idle worker after each request
             // cost more than most routes.
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (--m_running[queued.client] == 0)
-                m_running.erase(queued.client);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (--m_running[queued.client] == 0)
+                    m_running.erase(queued.client);
+            }
+            if (m_afterJob)
+                m_afterJob();
         }
     }
 
@@ -193,6 +198,7 @@ private:
     std::vector<std::thread> m_threads;
     size_t m_perClient = 1;
     bool m_stopping = false;
+    std::function<void()> m_afterJob;  // set before the threads start
 };
 
 }  // namespace serve_detail
@@ -316,6 +322,7 @@ public:
         return address.socketPath.empty() ? address.host + ":" + std::to_string(address.port) : address.socketPath;
     }
     void wakeStreams();
+    void afterEachRoute(std::function<void()> duty) { m_afterRoute = std::move(duty); }
 
     ListenAddress address;
     RequestRules rules;
@@ -343,6 +350,7 @@ private:
     MHD_Daemon* m_daemon = nullptr;
     std::atomic<bool> m_stopping{false};
     serve_detail::Workers m_workers;
+    std::function<void()> m_afterRoute;
 
     std::mutex m_linkMutex;
     std::set<Link*> m_links;
@@ -460,7 +468,7 @@ bool HttpServer::Impl::bind(std::string& error)
 bool HttpServer::Impl::start(std::string& error)
 {
     unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
-    m_workers.start(kWorkers, kWorkersPerClient);
+    m_workers.start(kWorkers, kWorkersPerClient, m_afterRoute);
     m_daemon = MHD_start_daemon(
         flags, 0, nullptr, nullptr, &Impl::access, this,
         MHD_OPTION_LISTEN_SOCKET, listenFd,
@@ -919,6 +927,11 @@ int HttpServer::port() const
 const ListenAddress& HttpServer::address() const
 {
     return m_impl->address;
+}
+
+void HttpServer::afterEachRoute(std::function<void()> duty)
+{
+    m_impl->afterEachRoute(std::move(duty));
 }
 
 bool HttpServer::start(std::string& error)

@@ -153,6 +153,12 @@ public:
     // is served from it (206); a set of ranges is answered whole.
     void fileRoute(const std::string& pattern, Handler handler);
 
+    // Work for a worker once the answer of a route it ran is on its way,
+    // after every route, before it takes the next request: what must not
+    // delay the answer (the device's waiting requests, LiveDevice). Before
+    // start().
+    void afterEachRoute(std::function<void()> duty);
+
     // Binds the address (never sharing its port with another server; a
     // socket path: made owner-only and removed again when the server ends);
     // false (with the reason) when it cannot. The port then is the one

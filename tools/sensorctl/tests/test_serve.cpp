@@ -540,6 +540,27 @@ TEST(ServeApi, OthersAreToldTheDeviceIsBusyWhileARequestHoldsIt)
     EXPECT_EQ(61, served.get("/api/settings/contrast").body["value"]);
 }
 
+// Requests that queue for the device run back to back on the thread that
+// holds it, but only once that thread's own answer is out: a request is
+// never kept waiting for a slow one that came after it (here a set the
+// processor takes a minute over, left running when the server is killed).
+TEST(ServeApi, AnAnswerDoesNotWaitForTheRequestsQueuedBehindIt)
+{
+    ToolHome home;
+    Served served(home);
+    ASSERT_EQ(200, served.post("/api/sim/fault", {{"setting", "contrast"}, {"delay_ms", 1500}}).status);
+    ASSERT_EQ(200, served.post("/api/sim/fault", {{"setting", "saturation"}, {"delay_ms", 60000}}).status);
+    Answer first;
+    std::thread holder([&] { first = served.put("/api/settings/contrast", {{"value", 61}}); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the first set holds the device
+    std::thread behind([&] { served.put("/api/settings/saturation", {{"value", 62}}); });
+    holder.join();
+    EXPECT_EQ(200, first.status) << first.text;
+    EXPECT_EQ(61, first.body["values"]["2353"]) << first.text;
+    served.stop(SIGKILL);
+    behind.join();
+}
+
 TEST(ServeApi, ConcurrentWritersEachKeepTheirLastValue)
 {
     ToolHome home;
