@@ -139,17 +139,20 @@ void readImaging(ISensorController& controller, long)
 }
 
 // What a PUT of one setting asks of the controller in serve, beyond the set:
-// the value before and after, and the whole row its answer's "unsaved"
-// compares with the scheme's file. The controller takes one call at a time,
-// so at N connections each request waits for up to N - 1 of these.
+// the value before and after, and what its answer's "unsaved" asks when the
+// new value differs from the scheme's file (the processor's list of the
+// commands a read of the row corrects, and the value corrected). The
+// controller takes one call at a time, so at N connections each request
+// waits for up to N - 1 of these.
 void setAsServeDoes(ISensorController& controller, long serial)
 {
     int before = 0, after = 0;
     controller.getParameter(KEY_BRIGHTNESS, before);
     setOne(controller, serial);
     controller.getParameter(KEY_BRIGHTNESS, after);
-    std::string row;
-    controller.getAllParameters(row);
+    dnaCmdList dynamic = dnaCmdList();
+    controller.doIaCmd(IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, &dynamic);
+    controller.doIaCmd(KEY_BRIGHTNESS, IA_CMD_OPT_CORRECT_PARAM, &after);
 }
 
 using ControllerOperation = void (*)(ISensorController&, long);
@@ -523,8 +526,8 @@ int main(int argc, char** argv)
         stopBare(bare);
     }
     if (only.empty() || strstr("PUT", only.c_str()) != nullptr)
-        printf("\nwhat a PUT asks of the controller in serve (the set, the value before and after, the row "
-               "\"unsaved\" reads): %.1f us\n",
+        printf("\nwhat a PUT asks of the controller in serve (the set, the value before and after, what "
+               "\"unsaved\" asks): %.1f us\n",
                putAsServed);
 
     if (!only.empty() && only != "events") {

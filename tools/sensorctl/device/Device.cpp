@@ -386,50 +386,86 @@ bool Device::unsaved(Channel& channel, const std::map<u32, s32>& current) const
     return unsavedAgainst(channel, &current);
 }
 
-bool Device::unsavedAgainst(Channel& channel, const std::map<u32, s32>* read) const
+bool Device::unsavedAfter(Channel& channel, const std::map<u32, s32>& changed) const
+{
+    const Records* saved = savedOf(channel);
+    if (!saved)
+        return false;
+    // The commands a read of the row corrects, as it asks for them (what the
+    // processor leaves in the list when it refuses).
+    dnaCmdList dynamic = dnaCmdList();
+    if (!changed.empty())
+        channel.controller().doIaCmd(IA_CMD_DYNAMIC_PARAMS_CMDS_GET, IA_CMD_OPT_GET, &dynamic);
+    const uint32_t* dynamicBegin = dynamic.cmd_list;
+    const uint32_t* dynamicEnd = dynamicBegin + std::min<uint32_t>(dynamic.cmd_cnt, IA_DNA_CMD_MAX);
+    for (const auto& change : changed) {
+        auto record = std::lower_bound(saved->begin(), saved->end(), std::make_pair(change.first, INT32_MIN));
+        if (record == saved->end() || record->first != change.first)
+            continue;
+        s32 shown = change.second;
+        if (std::find(dynamicBegin, dynamicEnd, change.first) != dynamicEnd)
+            channel.controller().doIaCmd(change.first, IA_CMD_OPT_CORRECT_PARAM, &shown);
+        if (shown != record->second)
+            return true;
+    }
+    return unsavedAgainst(channel, nullptr);
+}
+
+const Device::Records* Device::savedOf(Channel& channel) const
 {
     const int scheme = channel.currentScheme();
     if (scheme < 0 || static_cast<u32>(scheme) >= channel.info().schemeCount)
+        return nullptr;
+    SavedScheme& kept = m_saved[std::make_pair(channel.info().number, scheme)];
+    if (kept.path.empty()) {
+        char name[96] = "";
+        snprintf(name, sizeof(name),
+                 channel.info().number == SENSOR_KEY_THERMAL_CHANNEL ? camera::kThermalSchemeFile
+                                                                     : camera::kSchemeFile,
+                 scheme);
+        kept.path = m_folder.devicePath(name);
+    }
+    return &savedRecords(kept);
+}
+
+bool Device::unsavedAgainst(Channel& channel, const std::map<u32, s32>* read) const
+{
+    const Records* saved = savedOf(channel);
+    if (!saved)
         return false;
-    char name[96] = "";
-    snprintf(name, sizeof(name),
-             channel.info().number == SENSOR_KEY_THERMAL_CHANNEL ? camera::kThermalSchemeFile : camera::kSchemeFile,
-             scheme);
-    const Records& saved = savedRecords(m_folder.devicePath(name));
     if (read)  // a map: by key already, each key once
-        return saved != Records(read->begin(), read->end());
+        return *saved != Records(read->begin(), read->end());
     Records current;
     for (const KeyVal& record : channel.currentRow())
         current.emplace_back(record.key, record.value);
-    return saved != byKey(std::move(current));
+    return *saved != byKey(std::move(current));
 }
 
-const Device::Records& Device::savedRecords(const std::string& path) const
+const Device::Records& Device::savedRecords(SavedScheme& kept) const
 {
     // Which file it is (the library replaces files whole), its size and
-    // when it was last written or changed; empty when there is none.
-    std::string stamp;
+    // when it was last written or changed; a missing file is read each time.
     struct stat about;
-    if (stat(path.c_str(), &about) == 0)
-        stamp = std::to_string(about.st_dev) + ":" + std::to_string(about.st_ino) + ":" +
-                std::to_string(about.st_size) + ":" + std::to_string(about.st_mtim.tv_sec) + "." +
-                std::to_string(about.st_mtim.tv_nsec) + ":" + std::to_string(about.st_ctim.tv_sec) + "." +
-                std::to_string(about.st_ctim.tv_nsec);
-    SavedScheme& kept = m_saved[path];
-    if (stamp.empty() || stamp != kept.stamp) {
-        Records records;
-        std::ifstream file(path, std::ios::binary);
-        unsigned char record[8];
-        while (file.read(reinterpret_cast<char*>(record), sizeof(record))) {
-            auto word = [&record](int at) {
-                return static_cast<u32>(record[at]) | static_cast<u32>(record[at + 1]) << 8 |
-                       static_cast<u32>(record[at + 2]) << 16 | static_cast<u32>(record[at + 3]) << 24;
-            };
-            records.emplace_back(word(0), static_cast<s32>(word(4)));
-        }
-        kept.values = byKey(std::move(records));
-        kept.stamp = stamp;
+    const bool present = stat(kept.path.c_str(), &about) == 0;
+    auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+    if (present && kept.read && about.st_dev == kept.stamp.st_dev && about.st_ino == kept.stamp.st_ino &&
+        about.st_size == kept.stamp.st_size && same(about.st_mtim, kept.stamp.st_mtim) &&
+        same(about.st_ctim, kept.stamp.st_ctim))
+        return kept.values;
+    Records records;
+    std::ifstream file(kept.path, std::ios::binary);
+    unsigned char record[8];
+    while (file.read(reinterpret_cast<char*>(record), sizeof(record))) {
+        auto word = [&record](int at) {
+            return static_cast<u32>(record[at]) | static_cast<u32>(record[at + 1]) << 8 |
+                   static_cast<u32>(record[at + 2]) << 16 | static_cast<u32>(record[at + 3]) << 24;
+        };
+        records.emplace_back(word(0), static_cast<s32>(word(4)));
     }
+    kept.values = byKey(std::move(records));
+    kept.read = present;
+    if (present)
+        kept.stamp = about;
     return kept.values;
 }
 

@@ -6,6 +6,8 @@
 // is in use a live controller, driven as the camera application drives it
 // (construct, setChannelID, setVideoStreamModule, init ... uinit).
 
+#include <sys/stat.h>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -145,12 +147,18 @@ public:
     // The same with the channel's values as just read (currentValues()),
     // for a caller that has them: the row is not read again.
     bool unsaved(Channel& channel, const std::map<u32, s32>& current) const;
+    // The same after a change of these keys, with the values the library
+    // now holds for them (getParameter): one of them that a read of the row
+    // would show (corrected by the processor as that read corrects it) as
+    // other than its file's record says so alone; otherwise the row is read.
+    bool unsavedAfter(Channel& channel, const std::map<u32, s32>& changed) const;
 
 private:
     void readChannels();
     void restoreChoices(Channel& channel);
     bool unsavedAgainst(Channel& channel, const std::map<u32, s32>* read) const;
-    const Records& savedRecords(const std::string& path) const;
+    // The records of the current scheme's file; null for the factory set.
+    const Records* savedOf(Channel& channel) const;
     // The lens motors' positions, kept in the tool's file of the channel.
     void restoreLens(Channel& channel);
     void rememberLens(Channel& channel);
@@ -161,14 +169,17 @@ private:
     CallLog m_calls;
     std::vector<ChannelInfo> m_channels;
     std::map<int, std::unique_ptr<Channel>> m_open;
-    // The scheme files as last read, by path, with what they were read at:
-    // unsaved() goes with every change, and a file is read again only once
-    // it is another (replaced, grown, written since).
+    // The scheme files as last read, by channel and scheme, with what they
+    // were read at: unsaved() goes with every change, and a file is read
+    // again only once it is another (replaced, grown, written since).
     struct SavedScheme {
-        std::string stamp;
+        std::string path;
+        bool read = false;  // stamp is the file's as read
+        struct stat stamp = {};
         Records values;
     };
-    mutable std::map<std::string, SavedScheme> m_saved;
+    const Records& savedRecords(SavedScheme& kept) const;
+    mutable std::map<std::pair<int, int>, SavedScheme> m_saved;
 };
 
 }  // namespace sensorctl

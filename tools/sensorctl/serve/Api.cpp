@@ -116,12 +116,20 @@ json Api::setSettings(Channel& channel, const json& body, const std::string& ori
         result.status = kRefused;
         result.error = e.what();
     }
-    json out = result.data.is_object() ? result.data : json::object();
-    out["values"] = valuesOf(channel, keys);
+    json out = result.data.is_object() ? std::move(result.data) : json::object();
+    json values = valuesOf(channel, keys);
+    std::map<u32, s32> held;  // what the library holds now, as the row has it
+    for (u32 key : keys) {
+        const json& value = values[std::to_string(key)];
+        if (value.is_number_integer())
+            held[key] = value.get<s32>();
+    }
     // What the processor took, where it was read back, is what the page shows.
-    for (const json& applied : out.value("applied", json::array()))
-        out["values"][std::to_string(applied["key"].get<u32>())] = applied["value"];
-    out["unsaved"] = m_device.session().device().unsaved(channel);
+    if (out.contains("applied"))
+        for (const json& applied : out["applied"])
+            values[std::to_string(applied["key"].get<u32>())] = applied["value"];
+    out["values"] = std::move(values);
+    out["unsaved"] = m_device.session().device().unsavedAfter(channel, held);
     m_device.events().publish("settings", {{"channel", channel.info().number},
                                            {"values", out["values"]},
                                            {"origin", origin},

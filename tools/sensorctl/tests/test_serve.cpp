@@ -699,6 +699,10 @@ TEST(ServeEvents, TheStatusAndTheEventsSayWhetherTheSchemeDiffersFromItsFile)
         {"PUT", "/api/settings", {{"brightness", 61}}, true, R"("values":{"34":61},"origin":"script","unsaved":true)"},
         {"PUT", "/api/settings", {{"brightness", 50}}, false, R"("values":{"34":50},"origin":"script","unsaved":false)"},
         {"PUT", "/api/settings", {{"contrast", 70}}, true, ""},
+        // As its file has it, but another setting is not.
+        {"PUT", "/api/settings", {{"brightness", 50}}, true, ""},
+        {"PUT", "/api/settings", {{"brightness", 50}, {"contrast", 50}}, false, ""},
+        {"PUT", "/api/settings", {{"brightness", 50}, {"contrast", 70}}, true, ""},
         {"POST", "/api/flush", json::object(), false, R"(event: saved)"},
         {"PUT", "/api/settings", {{"contrast", 20}}, true, ""},
         {"POST", "/api/revert", json::object(), false, ""},
