@@ -88,7 +88,7 @@ bool colorWanted(ColorMode mode, int fd)
 
 void Output::setColor(ColorMode mode)
 {
-    m_color = colorWanted(mode, fileno(m_out));
+    m_color.store(colorWanted(mode, fileno(m_out)), std::memory_order_relaxed);
 }
 
 void Output::print(const Result& result)
@@ -127,7 +127,7 @@ void Output::print(const Result& result)
 
 void Output::heading(const std::string& title)
 {
-    fputs(("\n" + styled(m_color, "1;36", "== " + title) + "\n").c_str(), m_out);
+    fputs(("\n" + styled(color(), "1;36", "== " + title) + "\n").c_str(), m_out);
 }
 
 void Output::line(const std::string& text)
@@ -144,17 +144,17 @@ void Output::error(const std::string& text)
 
 std::string Output::bold(const std::string& text) const
 {
-    return styled(m_color, "1", text);
+    return styled(color(), "1", text);
 }
 
 std::string Output::dim(const std::string& text) const
 {
-    return styled(m_color, "2", text);
+    return styled(color(), "2", text);
 }
 
 std::string Output::warn(const std::string& text) const
 {
-    return styled(m_color, "1;33", text);
+    return styled(color(), "1;33", text);
 }
 
 void Output::flush()

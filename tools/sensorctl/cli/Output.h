@@ -6,6 +6,7 @@
 
 #include <stdio.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -74,7 +75,7 @@ public:
     void setJson(bool on) { m_json = on; }
     bool json() const { return m_json; }  // JSON for scripts instead of tables
     void setColor(ColorMode mode);
-    bool color() const { return m_color; }
+    bool color() const { return m_color.load(std::memory_order_relaxed); }
 
     // Prints the result the way the options ask; errors go to stderr.
     void print(const Result& result);
@@ -94,7 +95,9 @@ private:
     FILE* m_out;
     FILE* m_err;
     bool m_json = false;
-    bool m_color = false;
+    // Atomic: serve gives a client's command its own choice while other
+    // threads write the server's log lines.
+    std::atomic<bool> m_color{false};
 };
 
 // The table as text: columns padded to their widest cell, two blanks apart.
