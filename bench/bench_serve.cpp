@@ -259,10 +259,22 @@ struct Figures {
 
 uint32_t g_nextSource = (127u << 24) | (1u << 16) | 1;
 
+// Each face and connection count is measured in this many rounds, serve and
+// the bare server in turn.
+const int kRounds = 5;
+
 // Every signed request's nonce is new in the whole run.
 long g_serial = 0;
 
-Figures measure(int port, const Face& face, int connections, int each)
+// One round of a face on a server: every request's latency, and how long
+// the round took.
+struct Round {
+    std::vector<double> latencies;
+    double seconds = 0;
+    size_t failed = 0;
+};
+
+Round measure(int port, const Face& face, int connections, int each)
 {
     std::vector<std::vector<std::string>> requests(connections);
     long& serial = g_serial;
@@ -296,16 +308,31 @@ Figures measure(int port, const Face& face, int connections, int each)
     go = true;
     for (std::thread& thread : threads)
         thread.join();
-    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    Round round;
+    round.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    for (const std::vector<double>& own : latencies)
+        round.latencies.insert(round.latencies.end(), own.begin(), own.end());
+    round.failed = failed;
+    return round;
+}
+
+// The rounds of one server together: this machine is shared, and its speed
+// moves within a second; rounds of serve and of the bare server taken in
+// turn see the same moments.
+Figures figuresOf(const std::vector<Round>& rounds)
+{
     std::vector<double> all;
-    for (auto& list : latencies)
-        all.insert(all.end(), list.begin(), list.end());
-    std::sort(all.begin(), all.end());
+    double seconds = 0;
     Figures figures;
+    for (const Round& round : rounds) {
+        all.insert(all.end(), round.latencies.begin(), round.latencies.end());
+        seconds += round.seconds;
+        figures.failed += round.failed;
+    }
+    std::sort(all.begin(), all.end());
     figures.p50 = all[all.size() / 2];
     figures.p99 = all[std::min(all.size() - 1, all.size() * 99 / 100)];
     figures.perSecond = static_cast<double>(all.size()) / seconds;
-    figures.failed = failed;
     return figures;
 }
 
@@ -514,9 +541,13 @@ int main(int argc, char** argv)
         bare.digest = strncmp(face.name, "ONVIF", 5) == 0;
         startBare(bare);
         for (int connections : {1, 8, 64}) {
-            Figures real = measure(port, face, connections, each);
-            Figures floor = measure(bare.port, face, connections, each);
-            requests += static_cast<size_t>(connections) * static_cast<size_t>(each);
+            std::vector<Round> served, bared;
+            for (int round = 0; round < kRounds; ++round) {
+                served.push_back(measure(port, face, connections, each / kRounds));
+                bared.push_back(measure(bare.port, face, connections, each / kRounds));
+            }
+            const Figures real = figuresOf(served), floor = figuresOf(bared);
+            requests += static_cast<size_t>(connections) * static_cast<size_t>(each / kRounds * kRounds);
             printf("| %s | %d | %.0f (%.0f) | %.0f (%.0f) | %.1f | %.2f | %.2f | %.0f (%.0f) | %.2f | %zu |\n",
                    face.name, connections, real.p50, floor.p50, real.p99, floor.p99, op, real.p50 / (floor.p50 + op),
                    real.p99 / (floor.p99 + op), real.perSecond, floor.perSecond, real.perSecond / floor.perSecond,

@@ -1,7 +1,5 @@
 #include "device/LiveDevice.h"
 
-#include <algorithm>
-
 namespace sensorctl {
 namespace {
 
@@ -23,9 +21,6 @@ json switchesJson(size_t lastHour)
             {"hunting", hunting},
             {"warning", hunting ? json(SwitchHistory::huntingWarning(lastHour)) : json(nullptr)}};
 }
-
-// The device this thread holds after its request's work, until serveOwed().
-thread_local LiveDevice* t_holding = nullptr;
 
 }  // namespace
 
@@ -99,131 +94,22 @@ void LiveDevice::stop()
         m_watcher.join();
 }
 
-void LiveDevice::runAlone(Job job)
-{
-    using State = Waiter::State;
-    if (t_holding == this) {
-        job.call(job.context);  // the device is still this thread's
-        return;
-    }
-    std::unique_lock<std::mutex> lock(m_gate);
-    if (m_refusing)
-        throw HttpError(503, "the server is stopping");
-    if (!m_busy) {
-        m_busy = true;
-        lock.unlock();
-        t_holding = this;
-        job.call(job.context);
-        return;
-    }
-    // The thread's own: it outlives any wake-up sent to it after the lock
-    // is let go (a late one only makes a later wait look again).
-    static thread_local Waiter me;
-    me.state = State::Queued;
-    me.job = job;
-    m_waiting.push_back(&me);
-    const auto deadline = std::chrono::steady_clock::now() + kWait;
-    for (;;) {
-        if (me.state == State::Done)
-            return;
-        if (me.state == State::Handed) {
-            lock.unlock();
-            t_holding = this;
-            job.call(job.context);
-            return;
-        }
-        if (me.state == State::Running) {
-            me.wake.wait(lock);  // the holder runs it; it cannot be taken back
-            continue;
-        }
-        const bool late = me.wake.wait_until(lock, deadline) == std::cv_status::timeout;
-        if (me.state == State::Queued && (m_refusing || late)) {
-            m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), &me));
-            if (m_refusing)
-                throw HttpError(503, "the server is stopping");
-            throw HttpError(409, "the device is busy with another request; try again");
-        }
-    }
-}
-
-void LiveDevice::serveOwed()
-{
-    using State = Waiter::State;
-    if (t_holding != this)
-        return;
-    t_holding = nullptr;
-    const auto until = std::chrono::steady_clock::now() + kServing;
-    std::unique_lock<std::mutex> lock(m_gate);
-    while (!m_waiting.empty() && !m_refusing && std::chrono::steady_clock::now() < until) {
-        Waiter* next = m_waiting.front();
-        m_waiting.pop_front();
-        next->state = State::Running;
-        lock.unlock();
-        next->job.call(next->job.context);
-        lock.lock();
-        next->state = State::Done;
-        // A waiter is the thread's own and outlives this: a wake-up that
-        // reaches it in a later wait only makes that wait look again.
-        lock.unlock();
-        next->wake.notify_one();
-        lock.lock();
-    }
-    handOn(lock);
-}
-
-bool LiveDevice::tryTake()
-{
-    std::lock_guard<std::mutex> lock(m_gate);
-    if (m_busy)
-        return false;
-    m_busy = true;
-    return true;
-}
-
-void LiveDevice::release()
-{
-    std::unique_lock<std::mutex> lock(m_gate);
-    handOn(lock);
-}
-
-void LiveDevice::handOn(std::unique_lock<std::mutex>& lock)
-{
-    if (m_waiting.empty() || m_refusing) {
-        m_busy = false;  // a refused waiter leaves on its own (refuseRequests)
-        return;
-    }
-    // Still taken, now by the oldest waiter: nobody can come before it.
-    Waiter* next = m_waiting.front();
-    m_waiting.pop_front();
-    next->state = Waiter::State::Handed;
-    lock.unlock();
-    next->wake.notify_one();
-}
-
-void LiveDevice::refuseRequests()
-{
-    std::lock_guard<std::mutex> lock(m_gate);
-    m_refusing = true;
-    for (Waiter* waiter : m_waiting)
-        waiter->wake.notify_one();
-}
-
 void LiveDevice::watch()
 {
     for (int tick = 0; !m_stopping; ++tick) {
         std::this_thread::sleep_for(kWatchInterval);
         // A request that holds the device is itself a change the page hears
         // of; the watch looks again next time.
-        if (!tryTake())
+        if (!m_turns.tryTake())
             continue;
         try {
             for (const ChannelInfo& info : m_session.device().channels())
                 watchChannel(m_session.device().channel(info.number), tick % kDayNightEvery == 0);
         } catch (...) {
-            release();
+            m_turns.release();
             throw;
         }
-        release();
+        m_turns.release();
     }
 }
 

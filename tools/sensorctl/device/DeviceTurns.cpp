@@ -1,0 +1,186 @@
+#include "device/DeviceTurns.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "cli/Output.h"
+
+namespace sensorctl {
+namespace {
+
+// The turns this thread holds after its request's work, until serveOwed().
+thread_local DeviceTurns* t_holding = nullptr;
+
+}  // namespace
+
+const bool DeviceTurns::s_lookAhead = std::thread::hardware_concurrency() >= 4;
+
+void DeviceTurns::runAlone(Job job)
+{
+    using State = Waiter::State;
+    if (t_holding == this) {
+        job.call(job.context);  // the device is still this thread's
+        return;
+    }
+    std::unique_lock<std::mutex> lock(m_gate);
+    if (m_refusing)
+        throw HttpError(503, "the server is stopping");
+    if (!m_busy) {
+        m_busy = true;
+        lock.unlock();
+        t_holding = this;
+        job.call(job.context);
+        keepIfWaited();
+        return;
+    }
+    // The thread's own: it outlives any wake-up sent to it after the lock
+    // is let go (a late one only makes a later wait look again).
+    static thread_local Waiter me;
+    me.state.store(State::Queued);
+    me.job = job;
+    me.asleep = false;
+    me.ahead = false;
+    m_waiting.push_back(&me);
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    for (;;) {
+        const State state = me.state.load();
+        if (state == State::Done) {
+            wakeAhead(lock);
+            return;
+        }
+        if (state == State::Handed) {
+            lock.unlock();
+            t_holding = this;
+            job.call(job.context);
+            keepIfWaited();
+            return;
+        }
+        if (me.ahead) {
+            // Woken ahead of its turn: it looks for it without sleeping, so
+            // that the holder need not wake it, for a while.
+            me.ahead = false;
+            lock.unlock();
+            const auto until = std::chrono::steady_clock::now() + kLookAhead;
+            while (me.state.load() == State::Queued || me.state.load() == State::Running)
+                if (std::chrono::steady_clock::now() >= until)
+                    break;
+            lock.lock();
+            continue;
+        }
+        if (state == State::Queued && (m_refusing || std::chrono::steady_clock::now() >= deadline)) {
+            m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), &me));
+            if (m_refusing)
+                throw HttpError(503, "the server is stopping");
+            throw HttpError(409, "the device is busy with another request; try again");
+        }
+        me.asleep = true;
+        if (state == State::Running)
+            me.wake.wait(lock);  // the holder runs it; it cannot be taken back
+        else
+            me.wake.wait_until(lock, deadline);
+        me.asleep = false;
+    }
+}
+
+void DeviceTurns::keepIfWaited()
+{
+    // Nobody waits: the device is free at once, for whoever comes while
+    // this thread writes its answer.
+    std::lock_guard<std::mutex> lock(m_gate);
+    if (m_waiting.empty()) {
+        m_busy = false;
+        t_holding = nullptr;
+    }
+}
+
+void DeviceTurns::wakeAhead(std::unique_lock<std::mutex>& lock)
+{
+    // The request whose work runs now, and the next one: woken by this
+    // thread, which has its answer, not by the holder between two of them
+    // (a wake-up costs here about half a request's work).
+    Waiter* wake[2] = {m_running, m_waiting.empty() ? nullptr : m_waiting.front()};
+    size_t count = 0;
+    for (Waiter* waiter : wake) {
+        if (s_lookAhead && waiter && waiter->asleep) {
+            waiter->asleep = false;
+            waiter->ahead = true;
+            wake[count++] = waiter;
+        }
+    }
+    lock.unlock();
+    for (size_t i = 0; i < count; ++i)
+        wake[i]->wake.notify_one();
+}
+
+void DeviceTurns::serveOwed()
+{
+    using State = Waiter::State;
+    if (t_holding != this)
+        return;
+    t_holding = nullptr;
+    const auto until = std::chrono::steady_clock::now() + kServing;
+    std::unique_lock<std::mutex> lock(m_gate);
+    while (!m_waiting.empty() && !m_refusing && std::chrono::steady_clock::now() < until) {
+        Waiter* next = m_waiting.front();
+        m_waiting.pop_front();
+        next->state.store(State::Running);
+        m_running = next;
+        lock.unlock();
+        next->job.call(next->job.context);
+        lock.lock();
+        m_running = nullptr;
+        next->state.store(State::Done);
+        // Only a waiter that sleeps is woken; one that looks finds it done.
+        // A waiter is the thread's own and outlives this: a wake-up that
+        // reaches it in a later wait only makes that wait look again.
+        if (next->asleep) {
+            next->asleep = false;
+            lock.unlock();
+            next->wake.notify_one();
+            lock.lock();
+        }
+    }
+    handOn(lock);
+}
+
+bool DeviceTurns::tryTake()
+{
+    std::lock_guard<std::mutex> lock(m_gate);
+    if (m_busy)
+        return false;
+    m_busy = true;
+    return true;
+}
+
+void DeviceTurns::release()
+{
+    std::unique_lock<std::mutex> lock(m_gate);
+    handOn(lock);
+}
+
+void DeviceTurns::handOn(std::unique_lock<std::mutex>& lock)
+{
+    if (m_waiting.empty() || m_refusing) {
+        m_busy = false;  // a refused waiter leaves on its own (refuse)
+        return;
+    }
+    // Still taken, now by the oldest waiter: nobody can come before it.
+    Waiter* next = m_waiting.front();
+    m_waiting.pop_front();
+    next->state.store(Waiter::State::Handed);
+    const bool asleep = next->asleep;
+    next->asleep = false;
+    lock.unlock();
+    if (asleep)
+        next->wake.notify_one();
+}
+
+void DeviceTurns::refuse()
+{
+    std::lock_guard<std::mutex> lock(m_gate);
+    m_refusing = true;
+    for (Waiter* waiter : m_waiting)
+        waiter->wake.notify_one();
+}
+
+}  // namespace sensorctl
