@@ -126,7 +126,9 @@ void DeviceTurns::serveOwed()
         next->state.store(State::Running);
         m_running = next;
         lock.unlock();
+        t_holding = this;  // a take() inside that work runs at once, as on its own thread
         next->job.call(next->job.context);
+        t_holding = nullptr;
         lock.lock();
         m_running = nullptr;
         next->state.store(State::Done);
