@@ -14,19 +14,6 @@ namespace {
 // The element a discriminated path segment ("Name[Type]") is told apart by.
 const char kDiscriminator[] = "BoundaryType";
 
-std::vector<std::string> segmentsOf(const std::string& p_path)
-{
-    std::vector<std::string> segments;
-    size_t at = 0;
-    for (;;) {
-        size_t slash = p_path.find('/', at);
-        segments.push_back(p_path.substr(at, slash == std::string::npos ? std::string::npos : slash - at));
-        if (slash == std::string::npos)
-            return segments;
-        at = slash + 1;
-    }
-}
-
 std::string parentOf(const char* p_szPath)
 {
     std::string path(p_szPath);
@@ -44,23 +31,32 @@ public:
     // Opens the elements around the path's leaf; the leaf's element name.
     std::string enter(const std::string& p_path)
     {
-        std::vector<std::string> segments = segmentsOf(p_path);
-        const std::string leaf = segments.back();
-        segments.pop_back();
+        // The parent segments are read in place: an answer enters a path for
+        // each of its leaves, and most share their parents with the last.
+        const size_t lastSlash = p_path.rfind('/');
+        const size_t leafAt = lastSlash == std::string::npos ? 0 : lastSlash + 1;
+        size_t at = 0;
         size_t common = 0;
-        while (common < m_open.size() && common < segments.size() && m_open[common] == segments[common])
+        while (at < leafAt && common < m_open.size()) {
+            const size_t slash = p_path.find('/', at);
+            if (p_path.compare(at, slash - at, m_open[common]) != 0)
+                break;
             ++common;
+            at = slash + 1;
+        }
         closeTo(common);
-        for (size_t i = common; i < segments.size(); ++i) {
-            const std::string& segment = segments[i];
+        while (at < leafAt) {
+            const size_t slash = p_path.find('/', at);
+            std::string segment = p_path.substr(at, slash - at);
             size_t bracket = segment.find('[');
             m_out.start("tt:" + segment.substr(0, bracket));
             if (bracket != std::string::npos)
                 m_out.leaf(std::string("tt:") + kDiscriminator,
                            segment.substr(bracket + 1, segment.size() - bracket - 2));
-            m_open.push_back(segment);
+            m_open.push_back(std::move(segment));
+            at = slash + 1;
         }
-        return "tt:" + leaf;
+        return "tt:" + p_path.substr(leafAt);
     }
 
 private:
