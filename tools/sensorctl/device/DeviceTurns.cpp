@@ -59,12 +59,14 @@ void DeviceTurns::runAlone(Job job)
             // Woken ahead of its turn: it looks for it without sleeping, so
             // that the holder need not wake it, for a while.
             me.ahead = false;
+            me.looking = true;
             lock.unlock();
             const auto until = std::chrono::steady_clock::now() + kLookAhead;
             while (me.state.load() == State::Queued || me.state.load() == State::Running)
                 if (std::chrono::steady_clock::now() >= until)
                     break;
             lock.lock();
+            me.looking = false;
             continue;
         }
         if (state == State::Queued && (m_refusing || std::chrono::steady_clock::now() >= deadline)) {
@@ -84,13 +86,31 @@ void DeviceTurns::runAlone(Job job)
 
 void DeviceTurns::keepIfWaited()
 {
+    std::unique_lock<std::mutex> lock(m_gate);
     // Nobody waits: the device is free at once, for whoever comes while
     // this thread writes its answer.
-    std::lock_guard<std::mutex> lock(m_gate);
     if (m_waiting.empty()) {
         m_busy = false;
         t_holding = nullptr;
+        return;
     }
+    // The oldest waiter looks for its turn: it takes the device now, without
+    // a wake-up, and the one after it is woken to look in turn.
+    Waiter* oldest = m_waiting.front();
+    if (!oldest->looking)
+        return;  // kept for serveOwed()
+    m_waiting.pop_front();
+    oldest->state.store(Waiter::State::Handed);
+    t_holding = nullptr;
+    Waiter* next = m_waiting.empty() ? nullptr : m_waiting.front();
+    const bool wake = next && next->asleep;
+    if (wake) {
+        next->asleep = false;
+        next->ahead = true;
+    }
+    lock.unlock();
+    if (wake)
+        next->wake.notify_one();
 }
 
 void DeviceTurns::wakeAhead(std::unique_lock<std::mutex>& lock)

@@ -92,12 +92,14 @@ private:
         std::atomic<State> state{State::Queued};  // set under m_gate; read without it while looking
         bool asleep = false;  // waits on wake (only a sleeper is woken)
         bool ahead = false;   // woken ahead of its turn: looks before it sleeps again
+        bool looking = false; // looks now (m_gate let go)
         Job job{nullptr, nullptr};
     };
 
     void runAlone(Job job);
-    // After the holder's own work: the device stays its own for serveOwed()
-    // only when others wait for it.
+    // After the holder's own work: the device is free when nobody waits,
+    // goes to the oldest waiter when that one looks for its turn, and stays
+    // the holder's for serveOwed() otherwise.
     void keepIfWaited();
     // A waiter that has its answer wakes the one whose work runs and the
     // next (m_gate held; let go).
