@@ -27,6 +27,7 @@ void DeviceTurns::runAlone(Job job)
         throw HttpError(503, "the server is stopping");
     if (!m_busy) {
         m_busy = true;
+        ++m_turn;
         lock.unlock();
         t_holding = this;
         job.call(job.context);
@@ -49,6 +50,7 @@ void DeviceTurns::runAlone(Job job)
             return;
         }
         if (state == State::Handed) {
+            ++m_turn;
             lock.unlock();
             t_holding = this;
             job.call(job.context);
@@ -145,6 +147,7 @@ void DeviceTurns::serveOwed()
         m_waiting.pop_front();
         next->state.store(State::Running);
         m_running = next;
+        ++m_turn;
         lock.unlock();
         t_holding = this;  // a take() inside that work runs at once, as on its own thread
         next->job.call(next->job.context);
@@ -171,6 +174,7 @@ bool DeviceTurns::tryTake()
     if (m_busy)
         return false;
     m_busy = true;
+    ++m_turn;
     return true;
 }
 

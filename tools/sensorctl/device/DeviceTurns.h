@@ -51,6 +51,9 @@ public:
     // The server is stopping: waiting requests are told so at once, and
     // none is taken any more.
     void refuse();
+    // How many turns were taken so far; inside a turn, that turn's number
+    // (work that takes the device again within its turn is the same turn).
+    unsigned long turn() const { return m_turn.load(); }
 
 private:
     // One request's work, type-erased; it never throws (its Outcome keeps
@@ -122,6 +125,7 @@ private:
     Waiter* m_running = nullptr;    // whose work the holder runs now
     bool m_busy = false;
     bool m_refusing = false;
+    std::atomic<unsigned long> m_turn{0};  // counted as each turn starts
 };
 
 }  // namespace sensorctl

@@ -37,6 +37,8 @@ public:
         return m_turns.take(std::forward<Work>(work));
     }
     void serveOwed() { m_turns.serveOwed(); }
+    // The turn under way (DeviceTurns::turn); inside exclusive() only.
+    unsigned long turn() const { return m_turns.turn(); }
     // The server is stopping: requests waiting for the device are told so
     // at once.
     void refuseRequests() { m_turns.refuse(); }

@@ -103,7 +103,7 @@ bool OnvifMount::Gate::runOn(int channelId, bool changes,
             std::map<int, Seen> before;
             for (const ChannelInfo& info : device.channels()) {
                 if (channelId == 0 || info.number == channelId)
-                    before[info.number] = m_mount.seen(device.channel(info.number));
+                    before[info.number] = m_mount.before(device.channel(info.number));
             }
             reply = operation();
             for (const auto& entry : before)
@@ -134,7 +134,19 @@ OnvifMount::Seen OnvifMount::seen(Channel& channel)
     Seen seen;
     seen.scheme = channel.currentScheme();
     seen.values = channel.currentValues();
+    seen.turn = m_live.turn();
     return seen;
+}
+
+OnvifMount::Seen OnvifMount::before(Channel& channel)
+{
+    // A change one after the other on the same channel (a client moving a
+    // slider) reads the row once each, not twice.
+    auto left = m_left.find(channel.info().number);
+    if (left != m_left.end() && left->second.turn + 1 == m_live.turn() &&
+        left->second.scheme == channel.currentScheme())
+        return std::move(left->second);
+    return seen(channel);
 }
 
 void OnvifMount::tellPages(Channel& channel, const Seen& before, bool saved)
@@ -147,6 +159,7 @@ void OnvifMount::tellPages(Channel& channel, const Seen& before, bool saved)
         m_live.schemeSetByRequest(channel);
         m_live.session().device().rememberScheme(channel, after.scheme);
         events.publish("scheme", {{"channel", number}, {"scheme", after.scheme}, {"origin", kOrigin}});
+        m_left[number] = std::move(after);
         return;
     }
     json values = json::object();
@@ -165,6 +178,7 @@ void OnvifMount::tellPages(Channel& channel, const Seen& before, bool saved)
                                  {"saved", true},
                                  {"origin", kOrigin},
                                  {"unsaved", unsaved}});
+    m_left[number] = std::move(after);
 }
 
 }  // namespace sensorctl

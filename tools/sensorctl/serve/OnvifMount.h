@@ -46,6 +46,7 @@ private:
     struct Seen {
         int scheme = -1;
         std::map<u32, s32> values;
+        unsigned long turn = 0;  // the device's turn it was read in
     };
     // The library's operations that reach a controller run here, with the
     // device to themselves; the envelope and the token's digest are checked
@@ -64,8 +65,12 @@ private:
     // one changed (a factory reset, new processor ranges).
     void followStyles();
     Seen seen(Channel& channel);
+    // The channel as a change finds it: what the last change left, when
+    // nothing else has had the device since and the scheme is the same (the
+    // library's row changes in no other way), or read again.
+    Seen before(Channel& channel);
     // Tells the pages what the request changed on the channel (saved: it
-    // saved the channel's scheme too).
+    // saved the channel's scheme too), and keeps what it left.
     void tellPages(Channel& channel, const Seen& before, bool saved);
 
     LiveDevice& m_live;
@@ -74,6 +79,7 @@ private:
     std::unique_ptr<sensoronvif::OnvifDevice> m_device;
     Gate m_gate{*this};
     std::map<int, unsigned> m_styles;  // by channel number: the style generation the library last read
+    std::map<int, Seen> m_left;        // by channel number: what the last change left
 };
 
 }  // namespace sensorctl

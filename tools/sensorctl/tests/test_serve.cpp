@@ -723,6 +723,48 @@ TEST(ServeEvents, TheStatusAndTheEventsSayWhetherTheSchemeDiffersFromItsFile)
     EXPECT_EQ(70, recordsOf(readFile(home.file(kScheme0)))[2353]) << "the flush saved scheme 0";
 }
 
+// ONVIF changes one after the other are each told with what they changed
+// alone, and a change another client makes between them is that client's:
+// the next ONVIF change does not tell it again as its own.
+TEST(ServeEvents, EachOnvifChangeIsToldWithWhatItChangedAlone)
+{
+    ToolHome home;
+    const std::string users = home.state("..") + "/onvif-users";
+    std::filesystem::create_directories(home.state(".."));
+    sensorctl_test::writeFile(users, "admin:Sw0rdfish\n");
+    ASSERT_EQ(0, chmod(users.c_str(), 0600));
+    Served served(home, {"serve", "--listen", "127.0.0.1:0", "--onvif-users", users});
+    ASSERT_GT(served.port(), 0) << served.out();
+    RawClient listener(served.port());
+    ASSERT_TRUE(listener.openStream());
+    ASSERT_TRUE(listener.waitFor(": connected"));
+    int nonce = 0;
+    auto setBrightness = [&](int value) {
+        return served.request(
+            "POST", "/onvif/imaging_service",
+            "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Header>" +
+                usernameToken("admin", "Sw0rdfish", "told-" + std::to_string(++nonce), time(nullptr)) +
+                "</s:Header><s:Body><SetImagingSettings xmlns=\"http://www.onvif.org/ver20/imaging/wsdl\">"
+                "<VideoSourceToken>VideoSource_1</VideoSourceToken><ImagingSettings><Brightness "
+                "xmlns=\"http://www.onvif.org/ver10/schema\">" +
+                std::to_string(value) +
+                "</Brightness></ImagingSettings><ForcePersistence>false</ForcePersistence>"
+                "</SetImagingSettings></s:Body></s:Envelope>",
+            {}, "application/soap+xml");
+    };
+    for (int value : {41, 42}) {
+        const Answer set = setBrightness(value);
+        ASSERT_EQ(200, set.status) << set.text;
+        EXPECT_TRUE(listener.waitFor("\"values\":{\"34\":" + std::to_string(value) + "},\"origin\":\"onvif\""))
+            << listener.received();
+    }
+    ASSERT_EQ(200, served.request("PUT", "/api/settings", json{{"contrast", 70}}.dump(), {{"X-Client-Id", "page"}}).status);
+    EXPECT_TRUE(listener.waitFor(R"("values":{"2353":70},"origin":"page")")) << listener.received();
+    const Answer set = setBrightness(43);
+    ASSERT_EQ(200, set.status) << set.text;
+    EXPECT_TRUE(listener.waitFor(R"("values":{"34":43},"origin":"onvif")")) << listener.received();
+}
+
 TEST(ServeEvents, AutomaticSwitchesAreCountedAndHuntingIsWarned)
 {
     ToolHome home;
