@@ -89,9 +89,9 @@ void DeviceTurns::runAlone(Job job)
 void DeviceTurns::keepIfWaited()
 {
     std::unique_lock<std::mutex> lock(m_gate);
-    // Nobody waits: the device is free at once, for whoever comes while
-    // this thread writes its answer.
-    if (m_waiting.empty()) {
+    // Nobody waits (or the waiters are being refused): the device is free
+    // at once, for whoever comes while this thread writes its answer.
+    if (m_waiting.empty() || m_refusing) {
         m_busy = false;
         t_holding = nullptr;
         return;
