@@ -27,11 +27,7 @@ void DeviceTurns::runAlone(Job job)
         throw HttpError(503, "the server is stopping");
     if (!m_busy) {
         m_busy = true;
-        ++m_turn;
-        lock.unlock();
-        t_holding = this;
-        job.call(job.context);
-        keepIfWaited();
+        runOwn(lock, job);
         return;
     }
     // The thread's own: it outlives any wake-up sent to it after the lock
@@ -50,11 +46,7 @@ void DeviceTurns::runAlone(Job job)
             return;
         }
         if (state == State::Handed) {
-            ++m_turn;
-            lock.unlock();
-            t_holding = this;
-            job.call(job.context);
-            keepIfWaited();
+            runOwn(lock, job);
             return;
         }
         if (me.ahead) {
@@ -84,6 +76,15 @@ void DeviceTurns::runAlone(Job job)
             me.wake.wait_until(lock, deadline);
         me.asleep = false;
     }
+}
+
+void DeviceTurns::runOwn(std::unique_lock<std::mutex>& lock, Job job)
+{
+    ++m_turn;
+    lock.unlock();
+    t_holding = this;
+    job.call(job.context);
+    keepIfWaited();
 }
 
 void DeviceTurns::keepIfWaited()

@@ -100,6 +100,9 @@ private:
     };
 
     void runAlone(Job job);
+    // The device just taken by this thread (m_gate held; let go): its own
+    // work runs, and the device is kept, handed on or freed.
+    void runOwn(std::unique_lock<std::mutex>& lock, Job job);
     // After the holder's own work: the device is free when nobody waits,
     // goes to the oldest waiter when that one looks for its turn, and stays
     // the holder's for serveOwed() otherwise.

@@ -5,8 +5,10 @@
 // through the tests' own small client, and the patience of every wait.
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -119,6 +121,17 @@ inline bool eventually(Condition condition)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
+}
+
+// A users file for `serve --onvif-users` beside the home's state folder,
+// owner-only as serve requires.
+inline std::string usersFile(const ToolHome& home, const std::string& text)
+{
+    std::filesystem::create_directories(home.state(".."));
+    const std::string path = home.state("..") + "/onvif-users";
+    writeFile(path, text);
+    chmod(path.c_str(), 0600);
+    return path;
 }
 
 }  // namespace sensorctl_test

@@ -467,11 +467,7 @@ TEST(ServeApi, AFloodingClientIsSlowedDown)
 TEST(ServeApi, OthersAreToldTheDeviceIsBusyWhileARequestHoldsIt)
 {
     ToolHome home;
-    const std::string users = home.state("..") + "/onvif-users";
-    std::filesystem::create_directories(home.state(".."));
-    sensorctl_test::writeFile(users, "admin:Sw0rdfish\n");
-    ASSERT_EQ(0, chmod(users.c_str(), 0600));
-    Served served(home, {"serve", "--listen", "127.0.0.1:0", "--onvif-users", users});
+    Served served(home, {"serve", "--listen", "127.0.0.1:0", "--onvif-users", usersFile(home, "admin:Sw0rdfish\n")});
     ASSERT_GT(served.port(), 0) << served.out();
     ASSERT_EQ(200, served.post("/api/sim/fault", {{"setting", "contrast"}, {"delay_ms", 8000}}).status);
 
@@ -729,11 +725,7 @@ TEST(ServeEvents, TheStatusAndTheEventsSayWhetherTheSchemeDiffersFromItsFile)
 TEST(ServeEvents, EachOnvifChangeIsToldWithWhatItChangedAlone)
 {
     ToolHome home;
-    const std::string users = home.state("..") + "/onvif-users";
-    std::filesystem::create_directories(home.state(".."));
-    sensorctl_test::writeFile(users, "admin:Sw0rdfish\n");
-    ASSERT_EQ(0, chmod(users.c_str(), 0600));
-    Served served(home, {"serve", "--listen", "127.0.0.1:0", "--onvif-users", users});
+    Served served(home, {"serve", "--listen", "127.0.0.1:0", "--onvif-users", usersFile(home, "admin:Sw0rdfish\n")});
     ASSERT_GT(served.port(), 0) << served.out();
     RawClient listener(served.port());
     ASSERT_TRUE(listener.openStream());

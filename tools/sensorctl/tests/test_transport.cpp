@@ -274,15 +274,6 @@ std::string soapRequest(const Served& served, const std::string& body, const std
            "\r\n\r\n" + body;
 }
 
-std::string usersFile(const ToolHome& home, const std::string& text)
-{
-    std::filesystem::create_directories(home.state(".."));
-    const std::string path = home.state("..") + "/onvif-users";
-    sensorctl_test::writeFile(path, text);
-    chmod(path.c_str(), 0600);
-    return path;
-}
-
 // 100 clients that send their heads a byte at a time, 20 that poll without
 // a pause on kept connections, one that floods header lines and 40 more from
 // one address: the page, the API and ONVIF keep answering everyone else,
