@@ -128,10 +128,14 @@ public:
     // false once stopping: the caller answers by itself.
     bool post(const std::string& client, Job job)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_stopping)
-            return false;
-        m_jobs.push_back({client, std::move(job)});
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stopping)
+                return false;
+            m_jobs.push_back({client, std::move(job)});
+        }
+        // Outside the lock: a worker woken while the poster still holds it
+        // would only sleep again on the lock.
         m_ready.notify_one();
         return true;
     }
@@ -159,15 +163,32 @@ private:
     // The oldest job whose client has a worker to spare; end() when none.
     std::deque<Queued>::iterator nextJob()
     {
-        return std::find_if(m_jobs.begin(), m_jobs.end(),
-                            [&](const Queued& queued) { return m_running[queued.client] < m_perClient; });
+        return std::find_if(m_jobs.begin(), m_jobs.end(), [&](const Queued& queued) {
+            auto running = m_running.find(queued.client);
+            return running == m_running.end() || running->second < m_perClient;
+        });
     }
     void run()
     {
+        bool ran = false;
+        std::string finished;  // the client of the job this thread ran last
         for (;;) {
             Queued queued;
             {
+                // One lock a job: the last job's client gives its worker
+                // back where the next job is taken. The lock is what the
+                // epoll threads post through; every extra hold of it made
+                // them, and the workers, sleep on it.
                 std::unique_lock<std::mutex> lock(m_mutex);
+                if (ran) {
+                    auto running = m_running.find(finished);
+                    if (--running->second == 0)
+                        m_running.erase(running);
+                }
+                // No wake-up for the job the finished one may have held back
+                // (its client's): this thread looks for it itself. Waking
+                // every idle worker after each request cost more than most
+                // routes.
                 m_ready.wait(lock, [&] { return m_stopping || nextJob() != m_jobs.end(); });
                 auto next = nextJob();
                 if (next == m_jobs.end())
@@ -177,15 +198,10 @@ private:
                 ++m_running[queued.client];
             }
             queued.job(false);
-            // No wake-up: this thread looks for the next job itself, and the
-            // only one the finished job may have held back (its client's) is
-            // one it can take. Waking every idle worker after each request
-            // cost more than most routes.
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                if (--m_running[queued.client] == 0)
-                    m_running.erase(queued.client);
-            }
+            // The client keeps its worker through afterJob (the device's
+            // waiters this thread may serve, 200 us at most).
+            finished = std::move(queued.client);
+            ran = true;
             if (m_afterJob)
                 m_afterJob();
         }
