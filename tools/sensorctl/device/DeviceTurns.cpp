@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <vector>
 
 #include "cli/Output.h"
 
@@ -10,6 +11,8 @@ namespace {
 
 // The turns this thread holds after its request's work, until serveOwed().
 thread_local DeviceTurns* t_holding = nullptr;
+// What the turn this thread runs left for after its answer.
+thread_local std::vector<std::function<void()>> t_afterAnswer;
 
 }  // namespace
 
@@ -84,7 +87,32 @@ void DeviceTurns::runOwn(std::unique_lock<std::mutex>& lock, Job job)
     lock.unlock();
     t_holding = this;
     job.call(job.context);
+    if (!t_afterAnswer.empty())
+        return;  // kept for serveOwed(), whoever waits
     keepIfWaited();
+}
+
+void DeviceTurns::afterAnswer(std::function<void()> work)
+{
+    if (t_holding != this) {
+        work();
+        return;
+    }
+    t_afterAnswer.push_back(std::move(work));
+}
+
+void DeviceTurns::runAfterAnswer()
+{
+    while (!t_afterAnswer.empty()) {
+        std::vector<std::function<void()>> work;
+        work.swap(t_afterAnswer);
+        for (std::function<void()>& step : work) {
+            try {
+                step();
+            } catch (...) {
+            }
+        }
+    }
 }
 
 void DeviceTurns::keepIfWaited()
@@ -140,6 +168,7 @@ void DeviceTurns::serveOwed()
     using State = Waiter::State;
     if (t_holding != this)
         return;
+    runAfterAnswer();  // the device still this thread's: a take() inside runs at once
     t_holding = nullptr;
     const auto until = std::chrono::steady_clock::now() + kServing;
     std::unique_lock<std::mutex> lock(m_gate);
@@ -163,6 +192,15 @@ void DeviceTurns::serveOwed()
             next->asleep = false;
             lock.unlock();
             next->wake.notify_one();
+            lock.lock();
+        }
+        // What that work left for after its answer, which its own thread
+        // now writes.
+        if (!t_afterAnswer.empty()) {
+            lock.unlock();
+            t_holding = this;
+            runAfterAnswer();
+            t_holding = nullptr;
             lock.lock();
         }
     }

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <type_traits>
@@ -44,6 +45,12 @@ public:
     // queued meanwhile runs now (for at most kServing, then the device passes
     // to the oldest of them). Nothing when the thread holds no device.
     void serveOwed();
+    // Inside a turn: work that needs the device as this turn left it but
+    // not before the request's answer (telling the pages what the turn
+    // changed). It runs in serveOwed(), before any other request's turn,
+    // and reports its own failures: what it throws is dropped. Outside a
+    // turn it runs at once.
+    void afterAnswer(std::function<void()> work);
     // The device for a caller that does not wait (the watch): false when it
     // is taken; release() then frees it or hands it to the oldest waiter.
     bool tryTake();
@@ -100,6 +107,8 @@ private:
     };
 
     void runAlone(Job job);
+    // Runs what this thread's turn left for after its answer (afterAnswer).
+    static void runAfterAnswer();
     // The device just taken by this thread (m_gate held; let go): its own
     // work runs, and the device is kept, handed on or freed.
     void runOwn(std::unique_lock<std::mutex>& lock, Job job);

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <thread>
 #include <utility>
@@ -37,6 +38,9 @@ public:
         return m_turns.take(std::forward<Work>(work));
     }
     void serveOwed() { m_turns.serveOwed(); }
+    // Inside exclusive(): work for once the answer is on its way, with the
+    // device as this request left it (DeviceTurns::afterAnswer).
+    void afterAnswer(std::function<void()> work) { m_turns.afterAnswer(std::move(work)); }
     // The turn under way (DeviceTurns::turn); inside exclusive() only.
     unsigned long turn() const { return m_turns.turn(); }
     // The server is stopping: requests waiting for the device are told so

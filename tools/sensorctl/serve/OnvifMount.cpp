@@ -106,8 +106,20 @@ bool OnvifMount::Gate::runOn(int channelId, bool changes,
                     before[info.number] = m_mount.before(device.channel(info.number));
             }
             reply = operation();
-            for (const auto& entry : before)
-                m_mount.tellPages(device.channel(entry.first), entry.second, reply.savedChannel == entry.first);
+            // The pages hear of it once the client has its answer, which
+            // waits for the device, not for them; nobody else has the device
+            // in between.
+            const int saved = reply.savedChannel;
+            m_mount.m_live.afterAnswer([this, saved, before = std::move(before)] {
+                try {
+                    Device& device = m_mount.m_live.session().device();
+                    for (const auto& entry : before)
+                        m_mount.tellPages(device.channel(entry.first), entry.second, saved == entry.first);
+                } catch (const std::exception& e) {
+                    m_mount.m_live.session().out().error(std::string("onvif: the pages were not told of a change: ") +
+                                                         e.what());
+                }
+            });
         });
         return true;
     } catch (const HttpError&) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <sstream>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -755,6 +756,68 @@ TEST(ServeEvents, EachOnvifChangeIsToldWithWhatItChangedAlone)
     const Answer set = setBrightness(43);
     ASSERT_EQ(200, set.status) << set.text;
     EXPECT_TRUE(listener.waitFor(R"("values":{"34":43},"origin":"onvif")")) << listener.received();
+}
+
+// ONVIF clients and a page changing different settings at once: what the
+// pages hear of each ONVIF change is read with the device still that
+// change's, so it never carries the page's.
+TEST(ServeEvents, OnvifChangesAmongPageChangesAreToldWithTheirOwnValues)
+{
+    ToolHome home;
+    Served served(home, {"serve", "--listen", "127.0.0.1:0", "--onvif-users", usersFile(home, "admin:Sw0rdfish\n")});
+    ASSERT_GT(served.port(), 0) << served.out();
+    RawClient listener(served.port());
+    ASSERT_TRUE(listener.openStream());
+    ASSERT_TRUE(listener.waitFor(": connected"));
+    const int kChanges = 20;
+    std::atomic<int> nonce{0}, failed{0};
+    std::vector<std::thread> clients;
+    for (int client = 0; client < 2; ++client)
+        clients.emplace_back([&, client] {
+            for (int i = 0; i < kChanges; ++i) {
+                const Answer set = served.request(
+                    "POST", "/onvif/imaging_service",
+                    "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Header>" +
+                        usernameToken("admin", "Sw0rdfish", "among-" + std::to_string(++nonce), time(nullptr)) +
+                        "</s:Header><s:Body><SetImagingSettings xmlns=\"http://www.onvif.org/ver20/imaging/wsdl\">"
+                        "<VideoSourceToken>VideoSource_1</VideoSourceToken><ImagingSettings><Brightness "
+                        "xmlns=\"http://www.onvif.org/ver10/schema\">" +
+                        std::to_string(20 + client * 30 + i) +
+                        "</Brightness></ImagingSettings><ForcePersistence>false</ForcePersistence>"
+                        "</SetImagingSettings></s:Body></s:Envelope>",
+                    {}, "application/soap+xml");
+                if (set.status != 200)
+                    ++failed;
+            }
+        });
+    for (int page = 0; page < 2; ++page)
+        clients.emplace_back([&, page] {
+            for (int i = 0; i < kChanges; ++i)
+                if (served.request("PUT", "/api/settings", json{{"contrast", 10 + page * 30 + i}}.dump(),
+                                   {{"X-Client-Id", "page"}})
+                        .status != 200)
+                    ++failed;
+        });
+    for (std::thread& client : clients)
+        client.join();
+    EXPECT_EQ(0, failed.load());
+    // Told after every change before it, which each had the device first.
+    ASSERT_EQ(200, served.request("PUT", "/api/settings", R"({"saturation": 5})", {{"X-Client-Id", "last"}}).status);
+    ASSERT_TRUE(listener.waitFor(R"("origin":"last")")) << listener.received();
+    int told = 0;
+    std::istringstream lines(listener.received());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, 6, "data: ") != 0)
+            continue;
+        const json event = json::parse(line.substr(6), nullptr, false);
+        if (!event.is_object() || !event.contains("values") || event["origin"] == "last")
+            continue;
+        SCOPED_TRACE(line);
+        for (const auto& value : event["values"].items())
+            EXPECT_EQ(event["origin"] == "onvif" ? "34" : "2353", value.key());
+        ++told;
+    }
+    EXPECT_EQ(4 * kChanges, told);  // every value differs from the one before it
 }
 
 TEST(ServeEvents, AutomaticSwitchesAreCountedAndHuntingIsWarned)
