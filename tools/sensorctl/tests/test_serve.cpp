@@ -782,7 +782,7 @@ TEST(ServeEvents, OnvifChangesAmongPageChangesAreToldWithTheirOwnValues)
                         "</s:Header><s:Body><SetImagingSettings xmlns=\"http://www.onvif.org/ver20/imaging/wsdl\">"
                         "<VideoSourceToken>VideoSource_1</VideoSourceToken><ImagingSettings><Brightness "
                         "xmlns=\"http://www.onvif.org/ver10/schema\">" +
-                        std::to_string(20 + client * 30 + i) +
+                        std::to_string(20 + client * 40 + i) +  // never brightness 50, where it starts
                         "</Brightness></ImagingSettings><ForcePersistence>false</ForcePersistence>"
                         "</SetImagingSettings></s:Body></s:Envelope>",
                     {}, "application/soap+xml");
@@ -817,7 +817,7 @@ TEST(ServeEvents, OnvifChangesAmongPageChangesAreToldWithTheirOwnValues)
             EXPECT_EQ(event["origin"] == "onvif" ? "34" : "2353", value.key());
         ++told;
     }
-    EXPECT_EQ(4 * kChanges, told);  // every value differs from the one before it
+    EXPECT_EQ(4 * kChanges, told) << listener.received();  // every value differs from the one before it
 }
 
 TEST(ServeEvents, AutomaticSwitchesAreCountedAndHuntingIsWarned)
