@@ -22,6 +22,8 @@ void DeviceTurns::runAlone(Job job)
 {
     using State = Waiter::State;
     if (t_holding == this) {
+        if (!job.keepsLeft)
+            runAfterAnswer();
         job.call(job.context);  // the device is still this thread's
         return;
     }
@@ -101,6 +103,17 @@ void DeviceTurns::afterAnswer(std::function<void()> work)
     t_afterAnswer.push_back(std::move(work));
 }
 
+void DeviceTurns::runAfterAnswer(std::unique_lock<std::mutex>& lock)
+{
+    if (t_afterAnswer.empty())
+        return;
+    lock.unlock();
+    t_holding = this;
+    runAfterAnswer();
+    t_holding = nullptr;
+    lock.lock();
+}
+
 void DeviceTurns::runAfterAnswer()
 {
     while (!t_afterAnswer.empty()) {
@@ -168,12 +181,15 @@ void DeviceTurns::serveOwed()
     using State = Waiter::State;
     if (t_holding != this)
         return;
-    runAfterAnswer();  // the device still this thread's: a take() inside runs at once
     t_holding = nullptr;
     const auto until = std::chrono::steady_clock::now() + kServing;
     std::unique_lock<std::mutex> lock(m_gate);
     while (!m_waiting.empty() && !m_refusing && std::chrono::steady_clock::now() < until) {
         Waiter* next = m_waiting.front();
+        if (!next->job.keepsLeft && !t_afterAnswer.empty()) {
+            runAfterAnswer(lock);  // the queue may have changed meanwhile
+            continue;
+        }
         m_waiting.pop_front();
         next->state.store(State::Running);
         m_running = next;
@@ -194,16 +210,8 @@ void DeviceTurns::serveOwed()
             next->wake.notify_one();
             lock.lock();
         }
-        // What that work left for after its answer, which its own thread
-        // now writes.
-        if (!t_afterAnswer.empty()) {
-            lock.unlock();
-            t_holding = this;
-            runAfterAnswer();
-            t_holding = nullptr;
-            lock.lock();
-        }
     }
+    runAfterAnswer(lock);
     handOn(lock);
 }
 

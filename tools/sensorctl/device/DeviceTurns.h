@@ -33,12 +33,18 @@ public:
     // serveOwed(), which every thread that calls take() calls once its own
     // answer is on its way (the server's workers do after every route);
     // until then a second take() on it runs at once.
+    //
+    // What the turns before left for after their answers (afterAnswer) runs
+    // before the work, unless left is Left::Keep: work that adds to it (a
+    // change told to the pages together with the ones before it) finds it
+    // still to run.
+    enum class Left { RunFirst, Keep };
     template <typename Work>
-    auto take(Work&& work) -> decltype(work())
+    auto take(Work&& work, Left left = Left::RunFirst) -> decltype(work())
     {
         Outcome<decltype(work())> outcome;
         auto run = [&] { outcome.run(work); };
-        runAlone(Job{[](void* context) { (*static_cast<decltype(run)*>(context))(); }, &run});
+        runAlone(Job{[](void* context) { (*static_cast<decltype(run)*>(context))(); }, &run, left == Left::Keep});
         return outcome.take();
     }
     // This thread's answer is on its way: the work of the requests that
@@ -47,9 +53,10 @@ public:
     void serveOwed();
     // Inside a turn: work that needs the device as this turn left it but
     // not before the request's answer (telling the pages what the turn
-    // changed). It runs in serveOwed(), before any other request's turn,
-    // and reports its own failures: what it throws is dropped. Outside a
-    // turn it runs at once.
+    // changed). It runs in serveOwed(), before the device goes to anyone
+    // else and before any turn but one taken with Left::Keep, and reports
+    // its own failures: what it throws is dropped. Outside a turn it runs
+    // at once.
     void afterAnswer(std::function<void()> work);
     // The device for a caller that does not wait (the watch): false when it
     // is taken; release() then frees it or hands it to the oldest waiter.
@@ -68,6 +75,7 @@ private:
     struct Job {
         void (*call)(void*);
         void* context;
+        bool keepsLeft;  // taken with Left::Keep
     };
     template <typename Result>
     struct Outcome {
@@ -103,12 +111,15 @@ private:
         bool asleep = false;  // waits on wake (only a sleeper is woken)
         bool ahead = false;   // woken ahead of its turn: looks before it sleeps again
         bool looking = false; // looks now (m_gate let go)
-        Job job{nullptr, nullptr};
+        Job job{nullptr, nullptr, false};
     };
 
     void runAlone(Job job);
-    // Runs what this thread's turn left for after its answer (afterAnswer).
-    static void runAfterAnswer();
+    // Runs what this thread's turns left for after their answers
+    // (afterAnswer), the device still this thread's.
+    void runAfterAnswer();
+    // The same, m_gate held; let go meanwhile.
+    void runAfterAnswer(std::unique_lock<std::mutex>& lock);
     // The device just taken by this thread (m_gate held; let go): its own
     // work runs, and the device is kept, handed on or freed.
     void runOwn(std::unique_lock<std::mutex>& lock, Job job);

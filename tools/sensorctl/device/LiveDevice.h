@@ -32,10 +32,11 @@ public:
     // Runs work with the device to itself (DeviceTurns::take: the work may
     // run on the thread that holds the device, and every thread that calls
     // this calls serveOwed() once its answer is on its way).
+    // left: DeviceTurns::take's.
     template <typename Work>
-    auto exclusive(Work&& work) -> decltype(work())
+    auto exclusive(Work&& work, DeviceTurns::Left left = DeviceTurns::Left::RunFirst) -> decltype(work())
     {
-        return m_turns.take(std::forward<Work>(work));
+        return m_turns.take(std::forward<Work>(work), left);
     }
     void serveOwed() { m_turns.serveOwed(); }
     // Inside exclusive(): work for once the answer is on its way, with the

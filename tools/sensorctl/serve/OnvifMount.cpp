@@ -91,39 +91,47 @@ bool OnvifMount::Gate::runOn(int channelId, bool changes,
                              sensoronvif::OnvifResponse& reply)
 {
     try {
-        m_mount.m_live.exclusive([&] {
-            m_mount.followStyles();
-            if (!changes) {
-                reply = operation();
-                return;
-            }
-            // What the pages are told of: the channel the operation addresses
-            // (every channel when the library names none).
-            Device& device = m_mount.m_live.session().device();
-            std::map<int, Seen> before;
-            for (const ChannelInfo& info : device.channels()) {
-                if (channelId == 0 || info.number == channelId)
-                    before[info.number] = m_mount.before(device.channel(info.number));
-            }
-            reply = operation();
-            // The pages hear of it once the client has its answer, which
-            // waits for the device, not for them; nobody else has the device
-            // in between.
-            const int saved = reply.savedChannel;
-            m_mount.m_live.afterAnswer([this, saved, before = std::move(before)] {
-                try {
-                    Device& device = m_mount.m_live.session().device();
-                    for (const auto& entry : before)
-                        m_mount.tellPages(device.channel(entry.first), entry.second, saved == entry.first);
-                } catch (const std::exception& e) {
-                    m_mount.m_live.session().out().error(std::string("onvif: the pages were not told of a change: ") +
-                                                         e.what());
+        m_mount.m_live.exclusive(
+            [&] {
+                m_mount.followStyles();
+                if (!changes) {
+                    reply = operation();
+                    return;
                 }
-            });
-        });
+                // What the pages are told of: the channel the operation
+                // addresses (every channel when the library names none),
+                // once the client has its answer, which waits for the
+                // device, not for them. Nobody else has the device in
+                // between: only another ONVIF turn keeps what this one left.
+                if (m_mount.m_untold.empty())
+                    m_mount.m_live.afterAnswer([this] { m_mount.tellUntold(); });
+                Device& device = m_mount.m_live.session().device();
+                for (const ChannelInfo& info : device.channels()) {
+                    if ((channelId == 0 || info.number == channelId) && !m_mount.m_untold.count(info.number))
+                        m_mount.m_untold[info.number].before = m_mount.before(device.channel(info.number));
+                }
+                reply = operation();
+                auto saved = m_mount.m_untold.find(reply.savedChannel);
+                if (saved != m_mount.m_untold.end())
+                    saved->second.saved = true;
+            },
+            DeviceTurns::Left::Keep);
         return true;
     } catch (const HttpError&) {
         return false;
+    }
+}
+
+void OnvifMount::tellUntold()
+{
+    std::map<int, Untold> untold;
+    untold.swap(m_untold);
+    try {
+        Device& device = m_live.session().device();
+        for (const auto& entry : untold)
+            tellPages(device.channel(entry.first), entry.second.before, entry.second.saved);
+    } catch (const std::exception& e) {
+        m_live.session().out().error(std::string("onvif: the pages were not told of a change: ") + e.what());
     }
 }
 

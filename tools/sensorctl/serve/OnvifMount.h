@@ -72,6 +72,8 @@ private:
     // Tells the pages what the request changed on the channel (saved: it
     // saved the channel's scheme too), and keeps what it left.
     void tellPages(Channel& channel, const Seen& before, bool saved);
+    // Tells the pages of the changes m_untold holds (LiveDevice::afterAnswer).
+    void tellUntold();
 
     LiveDevice& m_live;
     std::string m_host;
@@ -80,6 +82,15 @@ private:
     Gate m_gate{*this};
     std::map<int, unsigned> m_styles;  // by channel number: the style generation the library last read
     std::map<int, Seen> m_left;        // by channel number: what the last change left
+    // Changes the pages are not told of yet, by channel number: the channel
+    // before the first of them, and whether one saved it. ONVIF changes one
+    // after the other with nobody else in between (clients moving sliders)
+    // are told together, the row read once after the last.
+    struct Untold {
+        Seen before;
+        bool saved = false;
+    };
+    std::map<int, Untold> m_untold;
 };
 
 }  // namespace sensorctl

@@ -759,8 +759,9 @@ TEST(ServeEvents, EachOnvifChangeIsToldWithWhatItChangedAlone)
 }
 
 // ONVIF clients and a page changing different settings at once: what the
-// pages hear of each ONVIF change is read with the device still that
-// change's, so it never carries the page's.
+// pages hear of ONVIF changes is read with the device still theirs, so it
+// never carries the page's (ONVIF changes one after the other may be told
+// together), and the last thing they hear is where brightness ends.
 TEST(ServeEvents, OnvifChangesAmongPageChangesAreToldWithTheirOwnValues)
 {
     ToolHome home;
@@ -782,7 +783,7 @@ TEST(ServeEvents, OnvifChangesAmongPageChangesAreToldWithTheirOwnValues)
                         "</s:Header><s:Body><SetImagingSettings xmlns=\"http://www.onvif.org/ver20/imaging/wsdl\">"
                         "<VideoSourceToken>VideoSource_1</VideoSourceToken><ImagingSettings><Brightness "
                         "xmlns=\"http://www.onvif.org/ver10/schema\">" +
-                        std::to_string(20 + client * 40 + i) +  // never brightness 50, where it starts
+                        std::to_string(20 + client * 40 + i) +
                         "</Brightness></ImagingSettings><ForcePersistence>false</ForcePersistence>"
                         "</SetImagingSettings></s:Body></s:Envelope>",
                     {}, "application/soap+xml");
@@ -804,7 +805,8 @@ TEST(ServeEvents, OnvifChangesAmongPageChangesAreToldWithTheirOwnValues)
     // Told after every change before it, which each had the device first.
     ASSERT_EQ(200, served.request("PUT", "/api/settings", R"({"saturation": 5})", {{"X-Client-Id", "last"}}).status);
     ASSERT_TRUE(listener.waitFor(R"("origin":"last")")) << listener.received();
-    int told = 0;
+    int pageEvents = 0, onvifEvents = 0;
+    json lastOnvif;
     std::istringstream lines(listener.received());
     for (std::string line; std::getline(lines, line);) {
         if (line.compare(0, 6, "data: ") != 0)
@@ -813,11 +815,16 @@ TEST(ServeEvents, OnvifChangesAmongPageChangesAreToldWithTheirOwnValues)
         if (!event.is_object() || !event.contains("values") || event["origin"] == "last")
             continue;
         SCOPED_TRACE(line);
+        const bool onvif = event["origin"] == "onvif";
         for (const auto& value : event["values"].items())
-            EXPECT_EQ(event["origin"] == "onvif" ? "34" : "2353", value.key());
-        ++told;
+            EXPECT_EQ(onvif ? "34" : "2353", value.key());
+        ++(onvif ? onvifEvents : pageEvents);
+        if (onvif)
+            lastOnvif = event["values"]["34"];
     }
-    EXPECT_EQ(4 * kChanges, told) << listener.received();  // every value differs from the one before it
+    EXPECT_EQ(2 * kChanges, pageEvents);
+    EXPECT_GE(onvifEvents, 1);
+    EXPECT_EQ(served.get("/api/settings/brightness").body["value"], lastOnvif) << listener.received();
 }
 
 TEST(ServeEvents, AutomaticSwitchesAreCountedAndHuntingIsWarned)
