@@ -235,9 +235,16 @@ std::string formatXsdDecimal(double p_value)
     // stream to make for them).
     if (fabs(p_value) < 1e15 && p_value == floor(p_value))
         return std::to_string(static_cast<long long>(p_value));
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out.precision(7);
+    // One stream a thread, made once: an answer writes a score of numbers,
+    // and making a stream with its locale cost as much as writing one.
+    static thread_local std::ostringstream out = [] {
+        std::ostringstream made;
+        made.imbue(std::locale::classic());
+        made.precision(7);
+        return made;
+    }();
+    out.str(std::string());
+    out.clear();
     out << p_value;
     return out.str();
 }
