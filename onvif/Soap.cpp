@@ -263,6 +263,12 @@ bool prescanXml(const std::string& p_text, size_t p_nMaxDepth, std::string& p_pr
     // Characters first: TinyXML's own UTF-8 handling must never meet a broken
     // sequence, and a NUL would hide the rest of the text from its C-string parser.
     for (size_t at = 0; at < p_text.size();) {
+        // ASCII, nearly every character of an envelope, without decoding.
+        const unsigned char byte = static_cast<unsigned char>(p_text[at]);
+        if (byte < 0x80 && (byte >= 0x20 || byte == 0x09 || byte == 0x0A || byte == 0x0D)) {
+            ++at;
+            continue;
+        }
         unsigned code = 0;
         if (!decodeUtf8(p_text, at, code)) {
             p_problem = "not UTF-8";
