@@ -101,7 +101,14 @@ std::string sha1(const std::string& p_data)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (1 != EVP_Digest(p_data.data(), p_data.size(), digest, &length, EVP_sha1(), nullptr))
+#if OPENSSL_VERSION_NUMBER >= 0x30000000L
+    // Fetched once: EVP_sha1() is fetched again at every digest.
+    static EVP_MD* const s_sha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+    const EVP_MD* const md = s_sha1 ? s_sha1 : EVP_sha1();
+#else
+    const EVP_MD* const md = EVP_sha1();
+#endif
+    if (1 != EVP_Digest(p_data.data(), p_data.size(), digest, &length, md, nullptr))
         return std::string();
     return std::string(reinterpret_cast<const char*>(digest), length);
 }

@@ -1,6 +1,7 @@
 #include "XsdValues.h"
 
 #include <math.h>
+#include <stdlib.h>
 
 #include <locale>
 #include <sstream>
@@ -106,6 +107,12 @@ bool parseXsdDecimal(const std::string& p_text, double& p_value)
     }
     if (at != text.size())
         return false;
+    // A whole number (most values are) exactly, without a stream; integer
+    // parsing knows no locale.
+    if (nDigits <= 15 && text.find_first_of(".eE") == std::string::npos) {
+        p_value = static_cast<double>(strtoll(text.c_str(), nullptr, 10));
+        return true;
+    }
     std::istringstream in(text[0] == '+' ? text.substr(1) : text);
     in.imbue(std::locale::classic());
     double value = 0;

@@ -145,6 +145,8 @@ TEST_F(ImagingTest, BoundaryOffsetsSpreadOverEachThresholdAroundItsFactoryValue)
     const Case cases[] = {
         {"ToOff", "-1", 0, 60}, {"ToOff", "0.5", 65, 60}, {"ToOn", "-0.5", 65, 30},
         {"ToOn", "1", 65, 100}, {"Common", "-1", 0, 0},   {"Common", "0", 30, 60},
+        // Every form xs:decimal and xs:float allow for the same numbers.
+        {"ToOff", "+1", 100, 60}, {"ToOff", "-1e0", 0, 60}, {"ToOff", "050E-2", 65, 60}, {"ToOff", "-0", 30, 60},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.boundary) + " " + k.offset);
