@@ -4,7 +4,10 @@
 // ONVIF after the same digest check (SHA-1 of nonce, Created and password).
 // Each face at 1, 8 and 64 kept connections: latency at the 50th and 99th
 // percentile and throughput; then the server's resident memory idle, with
-// 64 event streams open and after 100,000 requests.
+// 64 event streams open and after 100,000 requests. The controller's own
+// operation is timed alone and, for context, from as many threads as there
+// are connections (what any host of it pays at that many clients: the
+// controller runs one locked call at a time, and its lock is not fair).
 //
 // Usage: bench_serve SENSORCTL [requests per connection [ONLY]]   (scripts/bench --serve)
 // ONLY: just the faces whose name holds it; "events": just the event streams
@@ -158,21 +161,37 @@ void setAsServeDoes(ISensorController& controller, long serial)
 using ControllerOperation = void (*)(ISensorController&, long);
 const ControllerOperation kOperations[] = {readOne, setOne, readImaging, setOne};
 
-// The median time of one operation, microseconds, on a camera of the box
-// profile in a root of its own.
-double operationMicros(ControllerOperation operation)
+// The time of one operation, microseconds (p50 and p99), on a camera of the
+// box profile in a root of its own, called from this many threads at once,
+// each this many times. The controller takes one locked call at a time, so
+// from several threads an operation waits for the others' calls: what any
+// host of the controller pays at that many clients, before its own work.
+struct OperationTimes {
+    double p50 = 0, p99 = 0;
+};
+OperationTimes operationMicros(ControllerOperation operation, int threads = 1, int each = 2000)
 {
     bench::CameraSetup setup;
     bench::Camera camera(setup);
     camera.select(bench::Sign::Absent);
-    std::vector<double> times;
-    for (long i = 0; i < 2000; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        operation(camera.controller(), i);
-        times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    std::vector<std::vector<double>> times(static_cast<size_t>(threads));
+    std::vector<std::thread> callers;
+    for (int t = 0; t < threads; ++t)
+        callers.emplace_back([&, t] {
+            for (long i = 0; i < each; ++i) {
+                auto start = std::chrono::steady_clock::now();
+                operation(camera.controller(), i + t * 100000L);
+                times[static_cast<size_t>(t)].push_back(
+                    std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+            }
+        });
+    for (std::thread& caller : callers)
+        caller.join();
+    std::vector<double> all;
+    for (const std::vector<double>& own : times)
+        all.insert(all.end(), own.begin(), own.end());
+    std::sort(all.begin(), all.end());
+    return {all[all.size() / 2], all[std::min(all.size() - 1, all.size() * 99 / 100)]};
 }
 
 const Face kFaces[] = {
@@ -473,14 +492,21 @@ int main(int argc, char** argv)
     signal(SIGPIPE, SIG_IGN);
     // Measured first, in cameras of their own that are gone before serve starts.
     // The simulated processor prints what it is given: not into the table.
-    double operations[sizeof kOperations / sizeof kOperations[0]];
+    const int kConnections[] = {1, 8, 64};
+    const size_t kFaceCount = sizeof kOperations / sizeof kOperations[0];
+    OperationTimes operations[kFaceCount][3];
     fflush(stdout);
     const int table = dup(STDOUT_FILENO);
     const int quiet = open("/dev/null", O_WRONLY);
     dup2(quiet, STDOUT_FILENO);
-    for (size_t i = 0; i < sizeof kOperations / sizeof kOperations[0]; ++i)
-        operations[i] = operationMicros(kOperations[i]);
-    const double putAsServed = operationMicros(setAsServeDoes);
+    for (size_t i = 0; i < kFaceCount; ++i) {
+        if (!only.empty() && strstr(kFaces[i].name, only.c_str()) == nullptr)
+            continue;
+        operations[i][0] = operationMicros(kOperations[i]);
+        for (int c = 1; c < 3; ++c)
+            operations[i][c] = operationMicros(kOperations[i], kConnections[c], each);
+    }
+    const double putAsServed = operationMicros(setAsServeDoes).p50;
     fflush(stdout);
     dup2(table, STDOUT_FILENO);
     close(quiet);
@@ -526,13 +552,15 @@ int main(int argc, char** argv)
     const long idle = residentKiB(pid);
 
     printf("| face | connections | p50 us (bare) | p99 us (bare) | controller us | p50 / (bare + controller) | p99 / "
-           "(bare + controller) | per s (bare) | throughput ratio | failed |\n|---|---|---|---|---|---|---|---|---|---|\n");
+           "(bare + controller) | controller us at N, p50 / p99 | p50 / (bare + controller at N) | p99 / (bare + "
+           "controller at N) | per s (bare) | throughput ratio | failed |\n"
+           "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     size_t requests = 0;
     for (size_t f = 0; f < sizeof kFaces / sizeof kFaces[0]; ++f) {
         const Face& face = kFaces[f];
         if (!only.empty() && strstr(face.name, only.c_str()) == nullptr)
             continue;
-        const double op = operations[f];
+        const double op = operations[f][0].p50;
         Bare bare;
         {
             Link probe(port, g_nextSource++);
@@ -540,7 +568,9 @@ int main(int argc, char** argv)
         }
         bare.digest = strncmp(face.name, "ONVIF", 5) == 0;
         startBare(bare);
-        for (int connections : {1, 8, 64}) {
+        for (int c = 0; c < 3; ++c) {
+            const int connections = kConnections[c];
+            const OperationTimes atN = operations[f][c];
             std::vector<Round> served, bared;
             for (int round = 0; round < kRounds; ++round) {
                 served.push_back(measure(port, face, connections, each / kRounds));
@@ -548,9 +578,11 @@ int main(int argc, char** argv)
             }
             const Figures real = figuresOf(served), floor = figuresOf(bared);
             requests += static_cast<size_t>(connections) * static_cast<size_t>(each / kRounds * kRounds);
-            printf("| %s | %d | %.0f (%.0f) | %.0f (%.0f) | %.1f | %.2f | %.2f | %.0f (%.0f) | %.2f | %zu |\n",
+            printf("| %s | %d | %.0f (%.0f) | %.0f (%.0f) | %.1f | %.2f | %.2f | %.1f / %.1f | %.2f | %.2f | %.0f (%.0f) | "
+                   "%.2f | %zu |\n",
                    face.name, connections, real.p50, floor.p50, real.p99, floor.p99, op, real.p50 / (floor.p50 + op),
-                   real.p99 / (floor.p99 + op), real.perSecond, floor.perSecond, real.perSecond / floor.perSecond,
+                   real.p99 / (floor.p99 + op), atN.p50, atN.p99, real.p50 / (floor.p50 + atN.p50),
+                   real.p99 / (floor.p99 + atN.p99), real.perSecond, floor.perSecond, real.perSecond / floor.perSecond,
                    real.failed);
             fflush(stdout);
         }
