@@ -720,6 +720,22 @@ TEST(ServeEvents, TheStatusAndTheEventsSayWhetherTheSchemeDiffersFromItsFile)
     EXPECT_EQ(70, recordsOf(readFile(home.file(kScheme0)))[2353]) << "the flush saved scheme 0";
 }
 
+// SetImagingSettings of brightness alone, not persisted, signed as admin
+// with this nonce.
+Answer onvifBrightness(const Served& served, const std::string& nonce, int value)
+{
+    return served.request("POST", "/onvif/imaging_service",
+                          "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Header>" +
+                              usernameToken("admin", "Sw0rdfish", nonce, time(nullptr)) +
+                              "</s:Header><s:Body><SetImagingSettings xmlns=\"http://www.onvif.org/ver20/imaging/wsdl\">"
+                              "<VideoSourceToken>VideoSource_1</VideoSourceToken><ImagingSettings><Brightness "
+                              "xmlns=\"http://www.onvif.org/ver10/schema\">" +
+                              std::to_string(value) +
+                              "</Brightness></ImagingSettings><ForcePersistence>false</ForcePersistence>"
+                              "</SetImagingSettings></s:Body></s:Envelope>",
+                          {}, "application/soap+xml");
+}
+
 // ONVIF changes one after the other are each told with what they changed
 // alone, and a change another client makes between them is that client's:
 // the next ONVIF change does not tell it again as its own.
@@ -732,19 +748,7 @@ TEST(ServeEvents, EachOnvifChangeIsToldWithWhatItChangedAlone)
     ASSERT_TRUE(listener.openStream());
     ASSERT_TRUE(listener.waitFor(": connected"));
     int nonce = 0;
-    auto setBrightness = [&](int value) {
-        return served.request(
-            "POST", "/onvif/imaging_service",
-            "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Header>" +
-                usernameToken("admin", "Sw0rdfish", "told-" + std::to_string(++nonce), time(nullptr)) +
-                "</s:Header><s:Body><SetImagingSettings xmlns=\"http://www.onvif.org/ver20/imaging/wsdl\">"
-                "<VideoSourceToken>VideoSource_1</VideoSourceToken><ImagingSettings><Brightness "
-                "xmlns=\"http://www.onvif.org/ver10/schema\">" +
-                std::to_string(value) +
-                "</Brightness></ImagingSettings><ForcePersistence>false</ForcePersistence>"
-                "</SetImagingSettings></s:Body></s:Envelope>",
-            {}, "application/soap+xml");
-    };
+    auto setBrightness = [&](int value) { return onvifBrightness(served, "told-" + std::to_string(++nonce), value); };
     for (int value : {41, 42}) {
         const Answer set = setBrightness(value);
         ASSERT_EQ(200, set.status) << set.text;
@@ -776,17 +780,7 @@ TEST(ServeEvents, OnvifChangesAmongPageChangesAreToldWithTheirOwnValues)
     for (int client = 0; client < 2; ++client)
         clients.emplace_back([&, client] {
             for (int i = 0; i < kChanges; ++i) {
-                const Answer set = served.request(
-                    "POST", "/onvif/imaging_service",
-                    "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Header>" +
-                        usernameToken("admin", "Sw0rdfish", "among-" + std::to_string(++nonce), time(nullptr)) +
-                        "</s:Header><s:Body><SetImagingSettings xmlns=\"http://www.onvif.org/ver20/imaging/wsdl\">"
-                        "<VideoSourceToken>VideoSource_1</VideoSourceToken><ImagingSettings><Brightness "
-                        "xmlns=\"http://www.onvif.org/ver10/schema\">" +
-                        std::to_string(20 + client * 40 + i) +
-                        "</Brightness></ImagingSettings><ForcePersistence>false</ForcePersistence>"
-                        "</SetImagingSettings></s:Body></s:Envelope>",
-                    {}, "application/soap+xml");
+                const Answer set = onvifBrightness(served, "among-" + std::to_string(++nonce), 20 + client * 40 + i);
                 if (set.status != 200)
                     ++failed;
             }
