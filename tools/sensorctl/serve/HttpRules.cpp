@@ -172,10 +172,19 @@ bool RequestRules::takeRateToken(const std::string& client)
 {
     std::lock_guard<std::mutex> lock(m_rateMutex);
     auto now = std::chrono::steady_clock::now();
-    // A client long quiet has a full bucket again: it need not be kept.
-    if (m_buckets.size() > 1024)
+    // A client quiet for as long as its bucket takes to fill has a full one
+    // again, as a client never seen: it need not be kept. Looked for when
+    // the clients kept have doubled since the last look, not at every
+    // request past a size: with more than that many clients within a few
+    // seconds (a port scanner, a bench) every request went through all of
+    // them, on the threads that move every connection's bytes.
+    if (m_buckets.size() > m_pruneAt) {
+        const auto full = std::chrono::duration<double>(static_cast<double>(HttpServer::kRateBurst) /
+                                                        HttpServer::kRatePerSecond);
         for (auto it = m_buckets.begin(); it != m_buckets.end();)
-            it = now - it->second.last > std::chrono::seconds(10) ? m_buckets.erase(it) : std::next(it);
+            it = now - it->second.last >= full ? m_buckets.erase(it) : std::next(it);
+        m_pruneAt = std::max<size_t>(kKeptClients, 2 * m_buckets.size());
+    }
     Bucket& bucket = m_buckets[client];
     double seconds = std::chrono::duration<double>(now - bucket.last).count();
     bucket.last = now;

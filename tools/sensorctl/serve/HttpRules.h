@@ -57,8 +57,10 @@ private:
         double tokens = HttpServer::kRateBurst;
         std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
     };
+    enum : size_t { kKeptClients = 1024 };
     std::mutex m_rateMutex;
     std::map<std::string, Bucket> m_buckets;
+    size_t m_pruneAt = kKeptClients;  // more buckets than this: the full ones go
 };
 
 // "host:port" of a Host header or an origin without its scheme; the port
