@@ -459,6 +459,40 @@ TEST(ServeApi, AFloodingClientIsSlowedDown)
     EXPECT_TRUE(eventually([&] { return served.get("/api/device").status == 200; }));
 }
 
+// A client held back keeps its place in the rate limit however many others
+// come meanwhile (past the 1,024 clients after which quiet ones are
+// dropped): it gets no new burst, only what its bucket refilled.
+TEST(ServeApi, AFloodingClientStaysSlowedWhileManyOthersCome)
+{
+    ToolHome home;
+    Served served(home);
+    const std::string request = "GET /api/no/such/route HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(served.port()) +
+                                "\r\n\r\n";
+    auto untilRefused = [&](sensorctl_test::Connection& client) {
+        int answered = 0;
+        for (int sent = 0; sent < 20000; ++sent) {
+            HttpReply answer = client.nextReply(request, kPatience);
+            if (answer.status == 0 || answer.status == 429)
+                return std::make_pair(answered, answer.status);
+            ++answered;
+        }
+        return std::make_pair(answered, 0);
+    };
+    std::unique_ptr<sensorctl_test::Connection> flooder(new sensorctl_test::Connection(served.port(), "127.0.5.1"));
+    ASSERT_EQ(429, untilRefused(*flooder).second);
+    const auto heldBack = std::chrono::steady_clock::now();
+    for (int other = 0; other < 1100; ++other) {
+        sensorctl_test::Connection once(served.port(), "127.0." + std::to_string(6 + other / 250) + "." +
+                                                           std::to_string(1 + other % 250));
+        ASSERT_EQ(404, once.nextReply(request, kPatience).status) << other;
+    }
+    flooder.reset(new sensorctl_test::Connection(served.port(), "127.0.5.1"));  // a 429 closes its connection
+    const std::pair<int, int> again = untilRefused(*flooder);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - heldBack).count();
+    EXPECT_EQ(429, again.second);
+    EXPECT_LE(again.first, std::min(400.0, 200 * seconds) + 1) << seconds << " s";
+}
+
 // While a request holds the device (here a set the processor takes eight
 // seconds over, as a real one may for a lens reset), another that cannot
 // have it within 5 s is told the device is busy, on the API and on ONVIF
