@@ -261,8 +261,9 @@ Result runServe(Session& session, const ServeOptions& options, const CommandRunn
                                                    sensoronvif::OnvifDevice::kDeviceServicePath));
         discovery->start();
     }
-    // The device's waiting requests run on the worker that held it, after
-    // its own answer (LiveDevice::exclusive).
+    // The device's waiting requests, and what a turn left for after its
+    // answer, run on the worker that held it once its own answer is on its
+    // way (LiveDevice::exclusive, LiveDevice::afterAnswer).
     for (HttpServer* face : {&server, &commands})
         face->afterEachRoute([&live] { live.serveOwed(); });
     if (!server.start(error))

@@ -19,6 +19,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <set>
 #include <thread>
@@ -170,8 +171,7 @@ private:
     }
     void run()
     {
-        bool ran = false;
-        std::string finished;  // the client of the job this thread ran last
+        std::optional<std::string> finished;  // the client of the job this thread ran last
         for (;;) {
             Queued queued;
             {
@@ -180,8 +180,8 @@ private:
                 // epoll threads post through; every extra hold of it made
                 // them, and the workers, sleep on it.
                 std::unique_lock<std::mutex> lock(m_mutex);
-                if (ran) {
-                    auto running = m_running.find(finished);
+                if (finished) {
+                    auto running = m_running.find(*finished);
                     if (--running->second == 0)
                         m_running.erase(running);
                 }
@@ -201,7 +201,6 @@ private:
             // The client keeps its worker through afterJob (the device's
             // waiters this thread may serve, 200 us at most).
             finished = std::move(queued.client);
-            ran = true;
             if (m_afterJob)
                 m_afterJob();
         }

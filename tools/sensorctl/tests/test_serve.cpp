@@ -754,6 +754,15 @@ TEST(ServeEvents, TheStatusAndTheEventsSayWhetherTheSchemeDiffersFromItsFile)
     EXPECT_EQ(70, recordsOf(readFile(home.file(kScheme0)))[2353]) << "the flush saved scheme 0";
 }
 
+// serve with an ONVIF user (admin), and a page's event stream on it.
+struct OnvifAndPage {
+    ToolHome home;
+    Served served{home, {"serve", "--listen", "127.0.0.1:0", "--onvif-users", usersFile(home, "admin:Sw0rdfish\n")}};
+    RawClient listener{served.port()};
+    // The server is up and the stream connected.
+    bool listening() { return served.port() > 0 && listener.openStream() && listener.waitFor(": connected"); }
+};
+
 // SetImagingSettings of brightness alone, not persisted, signed as admin
 // with this nonce.
 Answer onvifBrightness(const Served& served, const std::string& nonce, int value)
@@ -775,12 +784,10 @@ Answer onvifBrightness(const Served& served, const std::string& nonce, int value
 // the next ONVIF change does not tell it again as its own.
 TEST(ServeEvents, EachOnvifChangeIsToldWithWhatItChangedAlone)
 {
-    ToolHome home;
-    Served served(home, {"serve", "--listen", "127.0.0.1:0", "--onvif-users", usersFile(home, "admin:Sw0rdfish\n")});
-    ASSERT_GT(served.port(), 0) << served.out();
-    RawClient listener(served.port());
-    ASSERT_TRUE(listener.openStream());
-    ASSERT_TRUE(listener.waitFor(": connected"));
+    OnvifAndPage both;
+    ASSERT_TRUE(both.listening()) << both.served.out() << both.listener.received();
+    Served& served = both.served;
+    RawClient& listener = both.listener;
     int nonce = 0;
     auto setBrightness = [&](int value) { return onvifBrightness(served, "told-" + std::to_string(++nonce), value); };
     for (int value : {41, 42}) {
@@ -802,12 +809,10 @@ TEST(ServeEvents, EachOnvifChangeIsToldWithWhatItChangedAlone)
 // together), and the last thing they hear is where brightness ends.
 TEST(ServeEvents, OnvifChangesAmongPageChangesAreToldWithTheirOwnValues)
 {
-    ToolHome home;
-    Served served(home, {"serve", "--listen", "127.0.0.1:0", "--onvif-users", usersFile(home, "admin:Sw0rdfish\n")});
-    ASSERT_GT(served.port(), 0) << served.out();
-    RawClient listener(served.port());
-    ASSERT_TRUE(listener.openStream());
-    ASSERT_TRUE(listener.waitFor(": connected"));
+    OnvifAndPage both;
+    ASSERT_TRUE(both.listening()) << both.served.out() << both.listener.received();
+    Served& served = both.served;
+    RawClient& listener = both.listener;
     const int kChanges = 20;
     std::atomic<int> nonce{0}, failed{0};
     std::vector<std::thread> clients;
